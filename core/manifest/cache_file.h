@@ -1,0 +1,34 @@
+#pragma once
+// The local hash cache and its file, "Runegate.cache" in the game folder:
+//   {"system/l2.exe":{"s":1234,"m":1733990000123456789,"h":"<sha-256 hex>"}, …}
+// Written compact, keys in ascending byte order, each entry's members in the order s, m, h.
+// The file is advisory: a missing or broken one only costs hashing.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "core/platform/error.h"
+
+namespace runegate {
+
+// What the launcher last observed of one local file.
+struct cacheEntry {
+    std::int64_t Size = 0;
+    std::int64_t Mtime = 0;  // nanoseconds since 1970-01-01 00:00:00 UTC
+    std::string Hash;
+};
+
+// Canonical relative path -> entry; std::map keeps the keys in ascending byte order.
+using HashCache = std::map<std::string, cacheEntry>;
+
+// Reads the whole file and decodes exactly one JSON value into dest (white space around it
+// allowed). A syntax error leaves dest untouched; a well-formed value of the wrong shape
+// fills what fits. null leaves dest empty.
+Status ReadJSON(const std::string& path, HashCache& dest);
+
+// Encodes value (compact, or indented by two spaces per level) and writes it to path + ".tmp",
+// then renames that over path: a reader sees the old file or the new one, never a mix.
+Status WriteJSON(const std::string& path, const HashCache& value, bool indent);
+
+}  // namespace runegate

@@ -1,0 +1,71 @@
+#pragma once
+// The server's two documents, as the launcher decodes them.
+//
+// manifest.json, written by the server operator's tool:
+//   {"generated":"2026-12-01T10:00:00Z",
+//    "updater":{"s":4812800,"h":"<sha-256 hex>"},
+//    "settings":{"serverName":"Kestrana","website":"https://…","register":"https://…",
+//                "news":"news.json","login":"login.example.net:2106","game":"game.example.net:7777",
+//                "exe":"system/l2.exe"},
+//    "files":[{"p":"system/l2.exe","s":1234,"h":"<sha-256 hex>","z":567}, …]}
+//
+// news.json:
+//   [{"date":"12 Dec","title":"Winter event","text":"…"}, …]
+//
+// Decoding rules shared by both: exactly one JSON value is read from the start of the body
+// and whatever follows it is never read; member names match without regard to letter case;
+// unknown members are ignored; absent or null members leave their field empty; integers are
+// JSON numbers without fraction or exponent that fit in 64 signed bits; a value of the wrong
+// type anywhere fails the whole document.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/platform/error.h"
+#include "core/platform/reader.h"
+
+namespace runegate {
+
+struct FileEntry {
+    std::string Path;        // p: relative to the game folder, "/" separated
+    std::int64_t Size = 0;   // s: uncompressed size in bytes
+    std::string Hash;        // h: SHA-256, 64 lower-case hexadecimal characters
+    std::int64_t GzSize = 0; // z: size of the gzip copy, for progress totals only
+};
+
+struct UpdaterInfo {
+    std::int64_t Size = 0;  // s
+    std::string Hash;       // h: empty means no launcher update is offered
+};
+
+// Server-provided settings; also the launcher's effective settings record.
+struct Settings {
+    std::string ServerName;   // serverName
+    std::string WebsiteURL;   // website
+    std::string RegisterURL;  // register
+    std::string NewsURL;      // news
+    std::string LoginServer;  // login
+    std::string GameServer;   // game
+    std::string GameExe;      // exe
+};
+
+struct Manifest {
+    std::string Generated;                // generated
+    std::optional<UpdaterInfo> Updater;   // updater
+    ::runegate::Settings Settings;        // settings
+    std::vector<FileEntry> Files;         // files
+};
+
+struct NewsItem {
+    std::string Date;   // date
+    std::string Title;  // title
+    std::string Text;   // text
+};
+
+// Decode one JSON value from the start of body. The caller bounds the body's length.
+Result<Manifest> decodeManifest(Reader& body);
+Result<std::vector<NewsItem>> decodeNews(Reader& body);
+
+}  // namespace runegate

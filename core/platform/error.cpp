@@ -1,0 +1,20 @@
+#include "core/platform/error.h"
+
+namespace runegate {
+
+Error::Error(std::string text) : node_(std::make_shared<const Node>(Node{std::move(text), nullptr})) {}
+
+Error Error::wrap(std::string prefix, const Error& cause) {
+    Error e(std::move(prefix));
+    e.node_ = std::make_shared<const Node>(Node{e.node_->text + cause.text(), cause.node_});
+    return e;
+}
+
+bool Error::is(const Error& target) const {
+    for (const Node* n = node_.get(); n != nullptr; n = n->cause.get()) {
+        if (n == target.node_.get()) return true;
+    }
+    return false;
+}
+
+}  // namespace runegate

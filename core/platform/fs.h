@@ -1,0 +1,61 @@
+#pragma once
+// File system helpers. Paths are UTF-8 text; conversion to the platform's own form (UTF-16
+// on Windows, never the ANSI code page) happens only inside the implementations
+// fs_posix.cpp and fs_windows.cpp. Error texts follow "<operation> <path>: <reason>".
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/platform/error.h"
+#include "core/platform/reader.h"
+
+namespace runegate {
+
+// root joined with a "/"-separated relative path, using the platform's separator.
+std::string joinPath(std::string_view root, std::string_view rel);
+
+struct FileInfo {
+    std::int64_t size = 0;
+    std::int64_t mtimeNs = 0;  // nanoseconds since 1970-01-01 00:00:00 UTC
+    bool isDir = false;
+};
+
+// Attributes of the file at path, following links.
+Result<FileInfo> statPath(const std::string& path);
+
+// Moves from over to, replacing an existing file there in one step.
+Status replaceFile(const std::string& from, const std::string& to);
+Status removeFile(const std::string& path);
+// Creates the folder and every missing ancestor; an existing folder is fine.
+Status makeDirs(const std::string& path);
+
+// An open file, closed when destroyed. Reads and writes go straight to the system.
+class File : public Reader {
+public:
+    File() = default;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    ~File() override;
+
+    static Result<File> openRead(const std::string& path);
+    // Opens for reading and writing, creating or truncating; mode applies where the file
+    // system has permissions (octal, e.g. 0644).
+    static Result<File> create(const std::string& path, int mode);
+
+    Result<std::size_t> read(std::span<char> buffer) override;
+    Status write(std::span<const char> data);
+    // Closes now, reporting the system's error; the destructor closes silently otherwise.
+    Status close();
+
+private:
+    std::string path_;
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+}  // namespace runegate

@@ -1,0 +1,124 @@
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/platform/fs.h"
+
+namespace runegate {
+
+namespace {
+
+std::unexpected<Error> sysFail(std::string_view op, const std::string& path, int err = errno) {
+    return fail(std::string(op) + " " + path + ": " + std::strerror(err));
+}
+
+}  // namespace
+
+std::string joinPath(std::string_view root, std::string_view rel) {
+    std::string out(root);
+    if (!out.empty() && out.back() != '/') out += '/';
+    out += rel;
+    return out;
+}
+
+Result<FileInfo> statPath(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return sysFail("stat", path);
+    FileInfo info;
+    info.size = st.st_size;
+    // Wrapping arithmetic, done in unsigned to stay defined.
+    info.mtimeNs = static_cast<std::int64_t>(static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
+                                             static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
+    info.isDir = S_ISDIR(st.st_mode);
+    return info;
+}
+
+Status replaceFile(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return sysFail("rename " + from + " to", to);
+    return {};
+}
+
+Status removeFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return sysFail("remove", path);
+    return {};
+}
+
+Status makeDirs(const std::string& path) {
+    std::string partial;
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        std::size_t next = path.find('/', pos);
+        if (next == std::string::npos) next = path.size();
+        partial = path.substr(0, next);
+        pos = next + 1;
+        if (partial.empty()) continue;
+        if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return sysFail("mkdir", partial);
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return sysFail("mkdir", path);
+    if (!S_ISDIR(st.st_mode)) return sysFail("mkdir", path, ENOTDIR);
+    return {};
+}
+
+File::File(File&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        path_ = std::move(other.path_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+File::~File() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<File> File::openRead(const std::string& path) {
+    File f;
+    f.path_ = path;
+    f.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (f.fd_ < 0) return sysFail("open", path);
+    return f;
+}
+
+Result<File> File::create(const std::string& path, int mode) {
+    File f;
+    f.path_ = path;
+    f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (f.fd_ < 0) return sysFail("open", path);
+    return f;
+}
+
+Result<std::size_t> File::read(std::span<char> buffer) {
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return sysFail("read", path_);
+    }
+}
+
+Status File::write(std::span<const char> data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd_, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return sysFail("write", path_);
+        }
+        data = data.subspan(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+Status File::close() {
+    int fd = fd_;
+    fd_ = -1;
+    if (fd >= 0 && ::close(fd) != 0) return sysFail("close", path_);
+    return {};
+}
+
+}  // namespace runegate

@@ -1,0 +1,48 @@
+#pragma once
+// The HTTP client behind every request of the engine. One implementation per build:
+// http_curl.cpp (libcurl) on Linux, http_winhttp.cpp (WinHTTP) on Windows.
+//
+// Both follow at most 10 redirects, offer a gzip content coding and undo it, so callers
+// always see the decoded body, and allow concurrent requests from several threads.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/platform/context.h"
+#include "core/platform/reader.h"
+
+namespace runegate {
+
+struct HttpHeader {
+    std::string name;
+    std::string value;
+};
+
+struct HttpRequest {
+    std::string url;
+    std::vector<HttpHeader> headers;
+    // When positive, a transfer fails once no byte at all has arrived for this long.
+    std::chrono::seconds idleTimeout{0};
+};
+
+struct HttpResponse {
+    int status = 0;
+    // The body, closed (and its connection released) when the reader is destroyed.
+    // Reads fail once the request's context is cancelled or its deadline has passed.
+    std::unique_ptr<Reader> body;
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // Sends a GET and returns once the final response head has arrived. Transport failures
+    // (bad URL, name resolution, connection, TLS, time limit, cancellation) are errors whose
+    // text names the URL.
+    virtual Result<HttpResponse> get(const Context& ctx, const HttpRequest& request) = 0;
+};
+
+std::shared_ptr<HttpClient> newHttpClient();
+
+}  // namespace runegate
