@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ clang libclang-rt-14-dev pkg-config
+  cmake g++ clang-16 libclang-rt-16-dev pkg-config
   libcurl4-openssl-dev libssl-dev zlib1g-dev nlohmann-json3-dev libstb-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64 libz-mingw-w64-dev

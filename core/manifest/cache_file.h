@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "core/platform/error.h"
 
@@ -17,6 +18,8 @@ struct cacheEntry {
     std::int64_t Size = 0;
     std::int64_t Mtime = 0;  // nanoseconds since 1970-01-01 00:00:00 UTC
     std::string Hash;
+
+    bool operator==(const cacheEntry&) const = default;
 };
 
 // Canonical relative path -> entry; std::map keeps the keys in ascending byte order.
@@ -26,6 +29,16 @@ using HashCache = std::map<std::string, cacheEntry>;
 // allowed). A syntax error leaves dest untouched; a well-formed value of the wrong shape
 // fills what fits. null leaves dest empty.
 Status ReadJSON(const std::string& path, HashCache& dest);
+
+// ReadJSON's decoding of the file's bytes. The object's entries are added to dest, a later
+// duplicate key replacing the earlier entry. A member of the wrong type leaves its field 0 or
+// empty (a non-object entry becomes an all-empty entry); the first such mismatch is returned
+// as an error after dest has been filled. Any other top-level value than an object or null
+// is an error that leaves dest untouched.
+Status decodeCache(std::string_view text, HashCache& dest);
+
+// The bytes that WriteJSON writes.
+std::string encodeCache(const HashCache& value, bool indent);
 
 // Encodes value (compact, or indented by two spaces per level) and writes it to path + ".tmp",
 // then renames that over path: a reader sees the old file or the new one, never a mix.

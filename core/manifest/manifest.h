@@ -33,11 +33,15 @@ struct FileEntry {
     std::int64_t Size = 0;   // s: uncompressed size in bytes
     std::string Hash;        // h: SHA-256, 64 lower-case hexadecimal characters
     std::int64_t GzSize = 0; // z: size of the gzip copy, for progress totals only
+
+    bool operator==(const FileEntry&) const = default;
 };
 
 struct UpdaterInfo {
     std::int64_t Size = 0;  // s
     std::string Hash;       // h: empty means no launcher update is offered
+
+    bool operator==(const UpdaterInfo&) const = default;
 };
 
 // Server-provided settings; also the launcher's effective settings record.
@@ -49,6 +53,8 @@ struct Settings {
     std::string LoginServer;  // login
     std::string GameServer;   // game
     std::string GameExe;      // exe
+
+    bool operator==(const Settings&) const = default;
 };
 
 struct Manifest {
@@ -56,15 +62,20 @@ struct Manifest {
     std::optional<UpdaterInfo> Updater;   // updater
     ::runegate::Settings Settings;        // settings
     std::vector<FileEntry> Files;         // files
+
+    bool operator==(const Manifest&) const = default;
 };
 
 struct NewsItem {
     std::string Date;   // date
     std::string Title;  // title
     std::string Text;   // text
+
+    bool operator==(const NewsItem&) const = default;
 };
 
-// Decode one JSON value from the start of body. The caller bounds the body's length.
+// Decode one JSON value from the start of body. The caller bounds the body's length. A read
+// error of body is returned as it is (it explains a cut-off document better than the parser).
 Result<Manifest> decodeManifest(Reader& body);
 Result<std::vector<NewsItem>> decodeNews(Reader& body);
 

@@ -11,7 +11,7 @@ namespace runegate::testing {
 
 namespace fs = std::filesystem;
 
-static fs::path toPath(const std::string& utf8) {
+fs::path fsPath(const std::string& utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
@@ -31,20 +31,20 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ec;
-    fs::remove_all(toPath(path_), ec);
+    fs::remove_all(fsPath(path_), ec);
 }
 
 std::string TempDir::file(const std::string& rel) const { return joinPath(path_, rel); }
 
 void writeFile(const std::string& path, const std::string& bytes) {
-    fs::path p = toPath(path);
+    fs::path p = fsPath(path);
     if (p.has_parent_path()) fs::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(toPath(path), std::ios::binary);
+    std::ifstream in(fsPath(path), std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();

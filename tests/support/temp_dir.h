@@ -22,6 +22,9 @@ private:
     std::string path_;
 };
 
+// A UTF-8 path as std::filesystem sees it.
+std::filesystem::path fsPath(const std::string& utf8);
+
 // Writes bytes to a file (creating its folders), for fixtures.
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);

@@ -1,0 +1,55 @@
+#include "core/engine/count_reader.h"
+#include "core/engine/engine.h"
+#include "core/engine/verified_copy.h"
+#include "core/manifest/url.h"
+#include "core/platform/fs.h"
+#include "core/platform/gunzip.h"
+
+namespace runegate {
+
+namespace {
+
+// A transfer that delivers nothing at all for this long is dead, however patient we are
+// with slow ones.
+constexpr auto downloadIdleLimit = std::chrono::seconds(60);
+
+std::string parentOf(const std::string& root, const std::string& rel) {
+    auto slash = rel.rfind('/');
+    return slash == std::string::npos ? root : joinPath(root, rel.substr(0, slash));
+}
+
+}  // namespace
+
+const Error& errFileInUse() {
+    static const Error e("a game file is in use - close Lineage II and press Full Check");
+    return e;
+}
+
+Status Engine::download(const Context& ctx, const std::string& rel, const ChunkFn& onBytes, const FileEntry& entry) {
+    auto response = get(ctx, JoinURL(BaseURL, "files/" + rel + ".gz"), std::chrono::seconds(0), downloadIdleLimit);
+    if (!response) return std::unexpected(response.error());
+    countReader counted(*response->body, onBytes);
+    auto gz = openGunzip(counted);
+    if (!gz) return std::unexpected(gz.error());
+
+    std::string target = joinPath(Root, rel);
+    if (auto ok = makeDirs(parentOf(Root, rel)); !ok) return ok;
+    std::string temp = target + ".rgt-tmp";
+    auto file = File::create(temp, 0666);
+    if (!file) return std::unexpected(file.error());
+
+    auto outcome = copyVerified(**gz, *file, entry.Size, entry.Hash, "downloaded file is corrupted");
+    if (!outcome) {
+        (void)removeFile(temp);
+        return outcome;
+    }
+
+    if (!replaceFile(temp, target)) {
+        (void)removeFile(temp);
+        return std::unexpected(errFileInUse());
+    }
+    if (auto info = statPath(target)) cache[rel] = cacheEntry{info->size, info->mtimeNs, entry.Hash};
+    return {};
+}
+
+}  // namespace runegate

@@ -1,0 +1,31 @@
+#include "core/engine/engine.h"
+
+#include <thread>
+
+#include "core/platform/fs.h"
+
+namespace runegate {
+
+std::unique_ptr<Engine> NewEngine(std::string root, std::string baseURL) {
+    auto e = std::make_unique<Engine>();
+    e->CacheFile = joinPath(root, "Runegate.cache");
+    e->Root = std::move(root);
+    e->BaseURL = std::move(baseURL);
+    e->HTTP = newHttpClient();
+    e->RetryWait = [](std::chrono::seconds s) { std::this_thread::sleep_for(s); };
+    return e;
+}
+
+Result<HttpResponse> Engine::get(const Context& ctx, const std::string& url, std::chrono::nanoseconds limit,
+                                 std::chrono::seconds idle) {
+    // The derived context outlives this call inside the response, so the limit also bounds
+    // the caller's reading of the body.
+    Context requestCtx = limit.count() > 0 ? ctx.withTimeout(limit) : ctx;
+    HttpRequest request{url, {{"Cache-Control", "no-cache"}, {"User-Agent", "Runegate/1.0"}}, idle};
+    auto response = HTTP->get(requestCtx, request);
+    if (!response) return response;
+    if (response->status != 200) return fail(url + ": HTTP " + std::to_string(response->status));
+    return response;
+}
+
+}  // namespace runegate

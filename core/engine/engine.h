@@ -1,0 +1,92 @@
+#pragma once
+// The update engine: one game folder, one update folder on a web server, and the rules for
+// bringing the first in line with the second.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/manifest/cache_file.h"
+#include "core/manifest/hash_file.h"
+#include "core/manifest/manifest.h"
+#include "core/platform/context.h"
+#include "core/platform/http.h"
+
+namespace runegate {
+
+// One progress report of a synchronisation run.
+struct Progress {
+    std::string Status;  // "Checking files %d / %d" or "Downloading %d / %d"
+    std::string FileName;
+    std::int64_t FileDone = 0;
+    std::int64_t FileTotal = 0;
+    std::int64_t AllDone = 0;
+    std::int64_t AllTotal = 0;
+};
+
+// How a synchronisation run ended: the files put in place and, when it failed, why.
+struct SyncResult {
+    int count = 0;
+    std::optional<Error> error;
+};
+
+class Engine {
+public:
+    std::string Root;                       // the game folder
+    std::string BaseURL;                    // the update folder's address as configured
+    std::shared_ptr<HttpClient> HTTP;       // carries every request
+    std::function<void(const Progress&)> OnProgress;  // may be empty
+    std::string CacheFile;                  // Root joined with "Runegate.cache"
+
+    std::mutex mu;    // held for a whole synchronisation run; guards cache
+    HashCache cache;  // relative path -> what was last observed of the local file
+
+    // Waits between download attempts; replaceable so that tests need not sleep.
+    std::function<void(std::chrono::seconds)> RetryWait;
+
+    // One GET with the engine's two headers. Only a final status of exactly 200 succeeds;
+    // a positive limit bounds the whole exchange, reading of the body included. A positive
+    // idle limit fails the transfer once no byte at all has arrived for that long.
+    Result<HttpResponse> get(const Context& ctx, const std::string& url, std::chrono::nanoseconds limit,
+                             std::chrono::seconds idle = std::chrono::seconds(0));
+
+    Result<Manifest> FetchManifest(const Context& ctx);
+    // reference: where the news lies, relative to the update folder or absolute;
+    // empty means "news.json".
+    Result<std::vector<NewsItem>> FetchNews(const Context& ctx, const std::string& reference);
+
+    // Whether the local file at rel has the manifest entry's content. Uses the cached hash
+    // when size and modification time are unchanged (and not a full check); otherwise
+    // hashes the file and records it. An error means "not current" with the reason.
+    // Expects mu to be held.
+    Result<bool> fileOK(const std::string& rel, const FileEntry& entry, bool full, const ChunkFn& onChunk);
+    void loadCache();
+    void saveCache();
+
+    // Fetches the gzip copy of one game file, verifies it against the entry's size and hash
+    // through a temporary file beside the target, and renames it into place. onBytes hears
+    // of the compressed bytes as they arrive. Expects mu to be held.
+    Status download(const Context& ctx, const std::string& rel, const ChunkFn& onBytes, const FileEntry& entry);
+
+    // Brings the game folder in line with the manifest: checks every file, then downloads
+    // what is missing or differs, up to three attempts each. Holds mu for the whole run.
+    SyncResult Sync(const Context& ctx, const Manifest& manifest, bool full);
+    void report(const Progress& progress);
+
+    // Fetches the launcher the manifest offers into dest and verifies it. onProgress (may
+    // be empty) hears the bytes received so far and the expected size.
+    Status DownloadUpdater(const Context& ctx, const Manifest& manifest, const std::string& dest,
+                           const std::function<void(std::int64_t, std::int64_t)>& onProgress);
+};
+
+// The one error meaning that a game file can't be replaced because it is in use.
+const Error& errFileInUse();
+
+std::unique_ptr<Engine> NewEngine(std::string root, std::string baseURL);
+
+}  // namespace runegate

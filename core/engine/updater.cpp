@@ -1,0 +1,33 @@
+#include "core/engine/count_reader.h"
+#include "core/engine/engine.h"
+#include "core/engine/verified_copy.h"
+#include "core/manifest/url.h"
+#include "core/platform/fs.h"
+
+namespace runegate {
+
+Status Engine::DownloadUpdater(const Context& ctx, const Manifest& manifest, const std::string& dest,
+                               const std::function<void(std::int64_t, std::int64_t)>& onProgress) {
+    if (!manifest.Updater) return fail("the manifest offers no launcher");
+    const UpdaterInfo& updater = *manifest.Updater;
+    // The query names the build, so that no cache between here and the server hands out an
+    // older one; a well-formed manifest always carries 64 characters.
+    if (updater.Hash.size() < 12) return fail("the manifest's launcher hash is too short");
+    std::string url = JoinURL(BaseURL, "Runegate.exe") + "?h=" + updater.Hash.substr(0, 12);
+
+    auto response = get(ctx, url, std::chrono::seconds(0), std::chrono::seconds(60));
+    if (!response) return std::unexpected(response.error());
+    auto file = File::create(dest, 0666);
+    if (!file) return std::unexpected(file.error());
+
+    std::int64_t received = 0;
+    countReader counted(*response->body, [&](std::int64_t n) {
+        received += n;
+        if (onProgress) onProgress(received, updater.Size);
+    });
+    auto outcome = copyVerified(counted, *file, updater.Size, updater.Hash, "downloaded launcher is corrupted");
+    if (!outcome) (void)removeFile(dest);
+    return outcome;
+}
+
+}  // namespace runegate

@@ -1,0 +1,46 @@
+#include "core/engine/verified_copy.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/platform/sha256.h"
+
+namespace runegate {
+
+namespace {
+
+Result<std::string> copyAndHash(Reader& source, File& file, std::int64_t expectedSize, const std::string& corrupted) {
+    Sha256 sha;
+    std::vector<char> buffer(256 * 1024);
+    std::int64_t written = 0;
+    for (;;) {
+        // Never ask for more than one byte past the expected size: that byte already proves
+        // the stream too long.
+        std::int64_t room = std::max<std::int64_t>(expectedSize - written, 0) + 1;
+        auto want = static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(buffer.size())));
+        auto n = source.read(std::span<char>(buffer.data(), want));
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) break;
+        written += static_cast<std::int64_t>(*n);
+        if (written > expectedSize) return fail(corrupted);
+        std::span<const char> chunk(buffer.data(), *n);
+        if (auto ok = file.write(chunk); !ok) return std::unexpected(ok.error());
+        sha.update(chunk);
+    }
+    if (written != expectedSize) return fail(corrupted);
+    return sha.hex();
+}
+
+}  // namespace
+
+Status copyVerified(Reader& source, File& file, std::int64_t expectedSize, const std::string& expectedHash,
+                    const std::string& corrupted) {
+    auto hash = copyAndHash(source, file, expectedSize, corrupted);
+    auto closed = file.close();
+    if (!hash) return std::unexpected(hash.error());
+    if (!closed) return closed;
+    if (*hash != expectedHash) return fail(corrupted);
+    return {};
+}
+
+}  // namespace runegate

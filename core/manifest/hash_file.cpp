@@ -1,0 +1,25 @@
+#include "core/manifest/hash_file.h"
+
+#include <vector>
+
+#include "core/platform/fs.h"
+#include "core/platform/sha256.h"
+
+namespace runegate {
+
+Result<std::string> HashFile(const std::string& path, const ChunkFn& onChunk) {
+    auto file = File::openRead(path);
+    if (!file) return std::unexpected(file.error());
+    Sha256 sha;
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        auto n = file->read(buffer);
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) break;
+        sha.update(std::span<const char>(buffer.data(), *n));
+        if (onChunk) onChunk(static_cast<std::int64_t>(*n));
+    }
+    return sha.hex();
+}
+
+}  // namespace runegate

@@ -1,0 +1,33 @@
+#include "core/manifest/json_value.h"
+
+namespace runegate::json {
+
+namespace {
+
+std::string describe(const Value& v) {
+    switch (v.type) {
+    case Type::Null: return "null";
+    case Type::Boolean: return "bool";
+    case Type::Integer: return "number";
+    case Type::Number: return "number " + clipped(v.literal, 40);
+    case Type::String: return "string";
+    case Type::Object: return "object";
+    case Type::Array: return "array";
+    }
+    return "value";
+}
+
+}  // namespace
+
+std::string clipped(std::string_view text, std::size_t max) {
+    if (text.size() <= max) return std::string(text);
+    std::size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    return std::string(text.substr(0, cut)) + "...";
+}
+
+std::string typeError(const Value& got, std::string_view want) {
+    return "json: cannot decode " + describe(got) + " into " + std::string(want);
+}
+
+}  // namespace runegate::json

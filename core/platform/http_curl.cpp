@@ -1,0 +1,231 @@
+// HttpClient on libcurl. libcurl pushes data through a callback while the engine pulls, so
+// each body drives its own multi handle from read(): perform and poll until the write
+// callback has delivered bytes or the transfer has ended. The callback pauses the transfer
+// while a delivered chunk is still unread, so at most one callback's worth is buffered.
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "core/platform/http.h"
+
+namespace runegate {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto pollSlice = std::chrono::milliseconds(100);  // how soon a cancellation is seen
+
+// A multi handle with its one easy handle. Kept for reuse: the connection cache lives in
+// the multi handle, so reusing the pair keeps connections alive between requests.
+struct Transfer {
+    CURLM* multi = curl_multi_init();
+    CURL* easy = curl_easy_init();
+    ~Transfer() {
+        curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
+    }
+};
+
+class Pool {
+public:
+    std::unique_ptr<Transfer> take() {
+        std::lock_guard lock(mu_);
+        if (idle_.empty()) return std::make_unique<Transfer>();
+        auto t = std::move(idle_.back());
+        idle_.pop_back();
+        return t;
+    }
+    void give(std::unique_ptr<Transfer> t) {
+        std::lock_guard lock(mu_);
+        if (idle_.size() < 8) idle_.push_back(std::move(t));
+    }
+
+private:
+    std::mutex mu_;
+    std::vector<std::unique_ptr<Transfer>> idle_;
+};
+
+class CurlBody : public Reader {
+public:
+    CurlBody(std::shared_ptr<Pool> pool, std::unique_ptr<Transfer> t, Context ctx, const HttpRequest& req)
+        : pool_(std::move(pool)), t_(std::move(t)), ctx_(std::move(ctx)), url_(req.url), idle_(req.idleTimeout) {}
+
+    ~CurlBody() override {
+        curl_multi_remove_handle(t_->multi, t_->easy);
+        curl_slist_free_all(headers_);
+        pool_->give(std::move(t_));
+    }
+
+    Status start(const HttpRequest& req) {
+        CURL* e = t_->easy;
+        curl_easy_reset(e);
+        for (const auto& h : req.headers) headers_ = curl_slist_append(headers_, (h.name + ": " + h.value).c_str());
+        curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf_);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlBody::onWrite);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlBody::onHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+        if (CURLMcode rc = curl_multi_add_handle(t_->multi, e); rc != CURLM_OK) return failure(curl_multi_strerror(rc));
+        while (!headDone_ && !done_) {
+            if (auto ok = pump(); !ok) return ok;
+        }
+        if (done_ && result_ != CURLE_OK) return failure(errorText());
+        return {};
+    }
+
+    int status() const {
+        long code = 0;
+        curl_easy_getinfo(t_->easy, CURLINFO_RESPONSE_CODE, &code);
+        return static_cast<int>(code);
+    }
+
+    Result<std::size_t> read(std::span<char> buffer) override {
+        while (pos_ == chunk_.size()) {
+            if (done_) {
+                if (result_ != CURLE_OK) return failure(errorText());
+                return std::size_t{0};
+            }
+            if (paused_) {
+                paused_ = false;
+                curl_easy_pause(t_->easy, CURLPAUSE_CONT);  // may deliver the held chunk at once
+                continue;
+            }
+            if (auto ok = pump(); !ok) return std::unexpected(ok.error());
+        }
+        std::size_t n = std::min(buffer.size(), chunk_.size() - pos_);
+        std::memcpy(buffer.data(), chunk_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    static size_t onWrite(char* data, size_t size, size_t count, void* self) {
+        auto* body = static_cast<CurlBody*>(self);
+        if (body->pos_ < body->chunk_.size()) {
+            body->paused_ = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        body->chunk_.assign(data, size * count);
+        body->pos_ = 0;
+        body->lastByte_ = Clock::now();
+        return size * count;
+    }
+
+    // Watches the header blocks go by: the head is complete at the blank line of a final
+    // response (not 1xx, and not a redirect that libcurl is about to follow).
+    static size_t onHeader(char* data, size_t size, size_t count, void* self) {
+        auto* body = static_cast<CurlBody*>(self);
+        std::string_view line(data, size * count);
+        body->lastByte_ = Clock::now();
+        if (line.starts_with("HTTP/")) {
+            auto sp = line.find(' ');
+            body->blockStatus_ = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
+            body->blockRedirects_ = false;
+        } else if (line.size() >= 9 && strncasecmp(line.data(), "location:", 9) == 0) {
+            int code = body->blockStatus_;
+            body->blockRedirects_ = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+        } else if (line == "\r\n" || line == "\n") {
+            if (body->blockStatus_ >= 200 && !body->blockRedirects_) body->headDone_ = true;
+        }
+        return size * count;
+    }
+
+    // One step of the transfer: let libcurl work, then wait a little for the socket.
+    Status pump() {
+        int running = 0;
+        curl_multi_perform(t_->multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(t_->multi, &left)) {
+            if (msg->msg == CURLMSG_DONE) {
+                done_ = true;
+                result_ = msg->data.result;
+            }
+        }
+        if (done_ || pos_ < chunk_.size() || paused_) return {};
+        if (auto err = ctx_.err()) return failure(err->text(), &*err);
+        auto now = Clock::now();
+        if (idle_.count() > 0 && now - lastByte_ >= idle_) return failure("no data received for " + std::to_string(idle_.count()) + " s");
+        auto wait = pollSlice;
+        if (auto deadline = ctx_.deadline())
+            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*deadline - now));
+        curl_multi_poll(t_->multi, nullptr, 0, static_cast<int>(std::max<long long>(wait.count(), 0)), nullptr);
+        return {};
+    }
+
+    std::string errorText() const {
+        return errbuf_[0] ? std::string(errbuf_) : std::string(curl_easy_strerror(result_));
+    }
+
+    std::unexpected<Error> failure(const std::string& why, const Error* cause = nullptr) const {
+        std::string prefix = "Get \"" + url_ + "\": ";
+        if (cause) return std::unexpected(Error::wrap(prefix, *cause));
+        return fail(prefix + why);
+    }
+
+    std::shared_ptr<Pool> pool_;
+    std::unique_ptr<Transfer> t_;
+    Context ctx_;
+    std::string url_;
+    std::chrono::seconds idle_;
+    curl_slist* headers_ = nullptr;
+    char errbuf_[CURL_ERROR_SIZE] = {};
+    std::string chunk_;
+    std::size_t pos_ = 0;
+    bool paused_ = false;
+    bool headDone_ = false;
+    bool done_ = false;
+    CURLcode result_ = CURLE_OK;
+    int blockStatus_ = 0;
+    bool blockRedirects_ = false;
+    Clock::time_point lastByte_ = Clock::now();
+};
+
+class CurlClient : public HttpClient {
+public:
+    CurlClient() {
+        static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        (void)initialised;
+    }
+
+    Result<HttpResponse> get(const Context& ctx, const HttpRequest& request) override {
+        if (auto bad = checkUrl(request.url); !bad) return std::unexpected(bad.error());
+        auto body = std::make_unique<CurlBody>(pool_, pool_->take(), ctx, request);
+        if (auto ok = body->start(request); !ok) return std::unexpected(ok.error());
+        HttpResponse response;
+        response.status = body->status();
+        response.body = std::move(body);
+        return response;
+    }
+
+private:
+    static Status checkUrl(const std::string& url) {
+        CURLU* u = curl_url();
+        CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0);
+        curl_url_cleanup(u);
+        if (rc != CURLUE_OK) return fail("Get \"" + url + "\": " + curl_url_strerror(rc));
+        return {};
+    }
+
+    std::shared_ptr<Pool> pool_ = std::make_shared<Pool>();
+};
+
+}  // namespace
+
+std::shared_ptr<HttpClient> newHttpClient() { return std::make_shared<CurlClient>(); }
+
+}  // namespace runegate

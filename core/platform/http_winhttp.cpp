@@ -1,0 +1,210 @@
+// HttpClient on WinHTTP, synchronous mode. WinHTTP pulls already, so a body read is one
+// WinHttpQueryDataAvailable and one WinHttpReadData. The time limit and the idle limit
+// become WinHTTP's own timeouts, narrowed before every blocking call.
+//
+// WinHTTP's automatic decompression (WINHTTP_OPTION_DECOMPRESSION) is refused under Wine,
+// so the client asks for gzip itself and undoes a gzip content coding with zlib.
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <algorithm>
+
+#include "core/platform/gunzip.h"
+#include "core/platform/http.h"
+#include "core/platform/utf16.h"
+
+namespace runegate {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Handle {
+    HINTERNET h = nullptr;
+    Handle() = default;
+    explicit Handle(HINTERNET handle) : h(handle) {}
+    Handle(Handle&& o) noexcept : h(o.h) { o.h = nullptr; }
+    Handle& operator=(Handle&& o) noexcept {
+        std::swap(h, o.h);
+        return *this;
+    }
+    ~Handle() {
+        if (h) WinHttpCloseHandle(h);
+    }
+};
+
+std::string winhttpErrorText(DWORD code) {
+    switch (code) {
+        case ERROR_WINHTTP_TIMEOUT: return "the operation timed out";
+        case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "the server name could not be resolved";
+        case ERROR_WINHTTP_CANNOT_CONNECT: return "could not connect to the server";
+        case ERROR_WINHTTP_CONNECTION_ERROR: return "the connection was reset";
+        case ERROR_WINHTTP_REDIRECT_FAILED: return "too many redirects, or a redirect to another protocol";
+        case ERROR_WINHTTP_SECURE_FAILURE: return "the server's certificate could not be verified";
+        case ERROR_WINHTTP_SECURE_CERT_CN_INVALID: return "the server's certificate names another host";
+        case ERROR_WINHTTP_UNRECOGNIZED_SCHEME: return "unsupported protocol scheme";
+        case ERROR_WINHTTP_INVALID_URL: return "invalid URL";
+        case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "invalid server response";
+        default: break;
+    }
+    wchar_t* buf = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    if (n > 0 && buf) {
+        std::string text = u8(std::wstring_view(buf, n));
+        LocalFree(buf);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
+        if (!text.empty()) return text;
+    }
+    return windowsErrorText(code);
+}
+
+// Narrows every WinHTTP timeout to what is left of the deadline and to the idle limit.
+void narrowTimeouts(HINTERNET request, const Context& ctx, std::chrono::seconds idle) {
+    auto limit = std::chrono::milliseconds::max();
+    if (idle.count() > 0) limit = idle;
+    if (auto deadline = ctx.deadline())
+        limit = std::min(limit, std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()));
+    int ms = 0;  // 0: no limit
+    if (limit != std::chrono::milliseconds::max()) ms = static_cast<int>(std::clamp<long long>(limit.count(), 1, INT_MAX));
+    WinHttpSetTimeouts(request, ms, ms, ms, ms);
+}
+
+class WinHttpBody : public Reader {
+public:
+    WinHttpBody(Handle connection, Handle request, Context ctx, const HttpRequest& req)
+        : connection_(std::move(connection)), request_(std::move(request)), ctx_(std::move(ctx)), url_(req.url),
+          idle_(req.idleTimeout) {}
+
+    Result<std::size_t> read(std::span<char> buffer) override {
+        if (auto err = ctx_.err()) return std::unexpected(Error::wrap("Get \"" + url_ + "\": ", *err));
+        narrowTimeouts(request_.h, ctx_, idle_);
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(request_.h, &available)) return failure(GetLastError());
+        if (available == 0) return std::size_t{0};
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>({buffer.size(), available, 1u << 30}));
+        DWORD got = 0;
+        if (!WinHttpReadData(request_.h, buffer.data(), want, &got)) return failure(GetLastError());
+        return static_cast<std::size_t>(got);
+    }
+
+private:
+    std::unexpected<Error> failure(DWORD code) const {
+        // A timeout that the deadline caused reads as the deadline's own error.
+        if (code == ERROR_WINHTTP_TIMEOUT) {
+            if (auto err = ctx_.err()) return std::unexpected(Error::wrap("Get \"" + url_ + "\": ", *err));
+        }
+        return fail("Get \"" + url_ + "\": " + winhttpErrorText(code));
+    }
+
+    Handle connection_;
+    Handle request_;
+    Context ctx_;
+    std::string url_;
+    std::chrono::seconds idle_;
+};
+
+// A body with a gzip content coding, decoded on the way out.
+class DecodedBody : public Reader {
+public:
+    explicit DecodedBody(std::unique_ptr<Reader> raw) : raw_(std::move(raw)) {}
+    Status open() {
+        auto gz = openGunzip(*raw_);
+        if (!gz) return std::unexpected(gz.error());
+        decoded_ = std::move(*gz);
+        return {};
+    }
+    Result<std::size_t> read(std::span<char> buffer) override { return decoded_->read(buffer); }
+
+private:
+    std::unique_ptr<Reader> raw_;
+    std::unique_ptr<Reader> decoded_;
+};
+
+class WinHttpClient : public HttpClient {
+public:
+    WinHttpClient() {
+        session_ = Handle(WinHttpOpen(L"Runegate/1.0", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                      WINHTTP_NO_PROXY_BYPASS, 0));
+        if (!session_.h)  // older systems and Wine without automatic proxy support
+            session_ = Handle(WinHttpOpen(L"Runegate/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                          WINHTTP_NO_PROXY_BYPASS, 0));
+    }
+
+    Result<HttpResponse> get(const Context& ctx, const HttpRequest& req) override {
+        auto fail_ = [&](DWORD code) { return fail("Get \"" + req.url + "\": " + winhttpErrorText(code)); };
+        if (auto err = ctx.err()) return std::unexpected(Error::wrap("Get \"" + req.url + "\": ", *err));
+
+        std::wstring url = u16(req.url);
+        URL_COMPONENTS parts{};
+        parts.dwStructSize = sizeof parts;
+        parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = parts.dwSchemeLength = 1;
+        if (url.empty() || !WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return fail_(GetLastError());
+        if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)
+            return fail_(ERROR_WINHTTP_UNRECOGNIZED_SCHEME);
+        std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+        std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+        path += std::wstring(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+        if (path.empty()) path = L"/";
+
+        Handle connection(WinHttpConnect(session_.h, host.c_str(), parts.nPort, 0));
+        if (!connection.h) return fail_(GetLastError());
+        DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
+        Handle request(WinHttpOpenRequest(connection.h, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                          WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+        if (!request.h) return fail_(GetLastError());
+
+        DWORD maxRedirects = 10;
+        WinHttpSetOption(request.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &maxRedirects, sizeof maxRedirects);
+        std::wstring headers;
+        for (const auto& h : req.headers) headers += u16(h.name + ": " + h.value + "\r\n");
+        headers += L"Accept-Encoding: gzip\r\n";
+        narrowTimeouts(request.h, ctx, req.idleTimeout);
+        if (!WinHttpSendRequest(request.h, headers.c_str(), static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+            return failAfter(ctx, req.url, GetLastError());
+        if (!WinHttpReceiveResponse(request.h, nullptr)) return failAfter(ctx, req.url, GetLastError());
+
+        DWORD status = 0, size = sizeof status;
+        WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+                            &status, &size, WINHTTP_NO_HEADER_INDEX);
+        bool gzipped = contentEncoding(request.h) == L"gzip";
+
+        HttpResponse response;
+        response.status = static_cast<int>(status);
+        response.body = std::make_unique<WinHttpBody>(std::move(connection), std::move(request), ctx, req);
+        if (gzipped && status == 200) {
+            auto decoded = std::make_unique<DecodedBody>(std::move(response.body));
+            if (auto ok = decoded->open(); !ok) return std::unexpected(ok.error());
+            response.body = std::move(decoded);
+        }
+        return response;
+    }
+
+private:
+    static std::unexpected<Error> failAfter(const Context& ctx, const std::string& url, DWORD code) {
+        if (code == ERROR_WINHTTP_TIMEOUT) {
+            if (auto err = ctx.err()) return std::unexpected(Error::wrap("Get \"" + url + "\": ", *err));
+        }
+        return fail("Get \"" + url + "\": " + winhttpErrorText(code));
+    }
+
+    static std::wstring contentEncoding(HINTERNET request) {
+        wchar_t value[64] = {};
+        DWORD size = sizeof value;
+        if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_ENCODING, WINHTTP_HEADER_NAME_BY_INDEX, value, &size,
+                                 WINHTTP_NO_HEADER_INDEX))
+            return {};
+        std::wstring enc(value, size / sizeof(wchar_t));
+        for (auto& c : enc) c = static_cast<wchar_t>(towlower(c));
+        return enc;
+    }
+
+    Handle session_;
+};
+
+}  // namespace
+
+std::shared_ptr<HttpClient> newHttpClient() { return std::make_shared<WinHttpClient>(); }
+
+}  // namespace runegate

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The whole test suite: installs what is missing, then configures, builds and tests the
+# Linux build, the sanitizer build and the Windows build (under Wine), and runs every fuzz
+# target for a short, bounded time over its seeds and kept regressions.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+fuzz_seconds="${RUNEGATE_FUZZ_SECONDS:-20}"
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+passed=0
+failed=0
+
+run_preset() {
+  local preset="$1"
+  echo "== $preset: configure and build"
+  cmake --preset "$preset" >"$logs/$preset-configure.log" 2>&1 || { cat "$logs/$preset-configure.log"; return 1; }
+  cmake --build --preset "$preset" 2>&1 | grep -E 'error|warning:' || true
+  [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
+  echo "== $preset: test"
+  local status=0
+  ctest --preset "$preset" 2>&1 | tee "$logs/$preset-ctest.log" || status=1
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$logs/$preset-ctest.log" | tail -1 || true)
+  if [[ "$line" =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
+    failed=$((failed + BASH_REMATCH[1]))
+    passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+  else
+    failed=$((failed + 1))
+  fi
+  return $status
+}
+
+run_fuzz() {
+  echo "== fuzz: configure and build"
+  cmake --preset fuzz >"$logs/fuzz-configure.log" 2>&1 || { cat "$logs/fuzz-configure.log"; return 1; }
+  cmake --build --preset fuzz 2>&1 | grep -E 'error|warning:' || true
+  [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
+  local status=0
+  for target in build/fuzz/fuzz/*_fuzz; do
+    local name; name=$(basename "$target" _fuzz)
+    local corpus="$logs/corpus-$name"
+    mkdir -p "$corpus"
+    [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
+    if [ -d "fuzz/regressions/$name" ] && [ -n "$(ls -A "fuzz/regressions/$name")" ]; then
+      if ! "$target" "fuzz/regressions/$name"/* >"$logs/fuzz-$name-regressions.log" 2>&1; then
+        echo "fuzz $name: a kept regression input fails again"; tail -30 "$logs/fuzz-$name-regressions.log"
+        status=1; failed=$((failed + 1)); continue
+      fi
+    fi
+    if "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -max_len=65536 \
+        -artifact_prefix="$logs/" "$corpus" >"$logs/fuzz-$name.log" 2>&1; then
+      echo "fuzz $name: clean for ${fuzz_seconds}s ($(grep -oE '#[0-9]+' "$logs/fuzz-$name.log" | tail -1 | tr -d '#') runs)"
+      passed=$((passed + 1))
+    else
+      echo "fuzz $name: FAILED"; tail -40 "$logs/fuzz-$name.log"
+      status=1; failed=$((failed + 1))
+    fi
+  done
+  return $status
+}
+
+overall=0
+for preset in native native-asan windows; do
+  run_preset "$preset" || overall=1
+done
+run_fuzz || overall=1
+
+echo
+echo "$passed passed, $failed failed"
+exit $overall

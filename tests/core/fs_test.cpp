@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "core/platform/fs.h"
+#include "support/temp_dir.h"
+
+namespace runegate {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+TEST(FsTest, NonAsciiNamesRoundTrip) {
+    TempDir dir;
+    // Letters outside every single-byte code page: a path that went through the ANSI API
+    // would come out as question marks.
+    std::string folder = dir.file("Données/日本");
+    ASSERT_TRUE(makeDirs(folder));
+    ASSERT_TRUE(makeDirs(folder));  // already there: fine
+    std::string path = joinPath(folder, "Ärger ☃.txt");
+
+    auto created = File::create(path, 0644);
+    ASSERT_TRUE(created) << created.error().text();
+    ASSERT_TRUE(created->write(std::string_view("hello")));
+    ASSERT_TRUE(created->close());
+
+    auto info = statPath(path);
+    ASSERT_TRUE(info) << info.error().text();
+    EXPECT_EQ(info->size, 5);
+    EXPECT_FALSE(info->isDir);
+    auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    EXPECT_LT(std::llabs(info->mtimeNs - now), 3600LL * 1000000000LL);  // a plausible time in nanoseconds
+
+    EXPECT_EQ(readFile(path), "hello");
+    auto folderInfo = statPath(folder);
+    ASSERT_TRUE(folderInfo);
+    EXPECT_TRUE(folderInfo->isDir);
+}
+
+TEST(FsTest, ReplaceOverExistingFile) {
+    TempDir dir;
+    writeFile(dir.file("target"), "old content");
+    writeFile(dir.file("target.tmp"), "new");
+    ASSERT_TRUE(replaceFile(dir.file("target.tmp"), dir.file("target")));
+    EXPECT_EQ(readFile(dir.file("target")), "new");
+    EXPECT_FALSE(statPath(dir.file("target.tmp")));
+}
+
+TEST(FsTest, FailuresNameThePath) {
+    TempDir dir;
+    auto missing = statPath(dir.file("missing"));
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().text().find("missing"), std::string::npos);
+    EXPECT_FALSE(File::openRead(dir.file("missing")));
+    EXPECT_FALSE(File::create(dir.file("no/such/folder/file"), 0644));
+    EXPECT_FALSE(removeFile(dir.file("missing")));
+    writeFile(dir.file("plain"), "x");
+    EXPECT_FALSE(makeDirs(dir.file("plain")));  // a file stands where the folder should be
+}
+
+}  // namespace
+}  // namespace runegate

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/platform/http.h"
+#include "support/gzip.h"
+#include "support/test_server.h"
+
+namespace runegate {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+
+std::string readAll(Reader& body, std::optional<Error>* error = nullptr) {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        auto n = body.read(buf);
+        if (!n) {
+            if (error) *error = n.error();
+            return out;
+        }
+        if (*n == 0) return out;
+        out.append(buf, *n);
+    }
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    TestServer server;
+    std::shared_ptr<HttpClient> client = newHttpClient();
+    Context ctx = Context::background();
+
+    Result<HttpResponse> get(const std::string& path, Context c = Context::background()) {
+        return client->get(c, HttpRequest{server.url(path), {{"X-Probe", "yes"}}, {}});
+    }
+};
+
+TEST_F(HttpClientTest, ReadsBodyAndSendsHeaders) {
+    std::string big(3 * 1024 * 1024 + 17, 'q');
+    server.route("/big", respondWith(200, big));
+    auto r = get("/big");
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(readAll(*r->body), big);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].header("X-Probe"), "yes");
+}
+
+TEST_F(HttpClientTest, FollowsRedirectsAndReportsTheFinalStatus) {
+    server.route("/a", redirectTo("/b", 301));
+    server.route("/b", redirectTo(server.url("/c"), 307));
+    server.route("/c", respondWith(200, "arrived"));
+    server.route("/gone", redirectTo("/missing"));
+    server.route("/loop", redirectTo("/loop"));
+
+    auto r = get("/a");
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(readAll(*r->body), "arrived");
+
+    auto gone = get("/gone");
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->status, 404);
+
+    auto loop = get("/loop");
+    ASSERT_FALSE(loop);
+    EXPECT_NE(loop.error().text().find(server.url("/loop")), std::string::npos) << loop.error().text();
+    auto loops = server.requests().size() - 5;  // after /a, /b, /c, /gone and /missing
+    EXPECT_GE(loops, 10u);  // the first request and at most ten redirects followed
+    EXPECT_LE(loops, 12u);
+}
+
+TEST_F(HttpClientTest, UndoesGzipContentCoding) {
+    server.route("/z", gzipEncoded("{\"hello\":\"world\"}"));
+    auto r = get("/z");
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(readAll(*r->body), "{\"hello\":\"world\"}");
+    EXPECT_NE(server.requests()[0].header("Accept-Encoding").find("gzip"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, TransportFailuresNameTheUrl) {
+    std::string closedPort;
+    {
+        TestServer gone;
+        closedPort = gone.url("/x");
+    }
+    for (const std::string& url : {closedPort, std::string("/manifest.json?t=1"), std::string(""),
+                                  std::string("ftp://127.0.0.1/x")}) {
+        SCOPED_TRACE(url);
+        auto r = client->get(ctx, HttpRequest{url, {}, {}});
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error().text().find("\"" + url + "\""), std::string::npos) << r.error().text();
+    }
+}
+
+TEST_F(HttpClientTest, DeadlineBoundsHeadAndBody) {
+    server.route("/silent", stallAfter(""));
+    server.route("/slow-body", stallAfter("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial"));
+
+    auto head = get("/silent", ctx.withTimeout(300ms));
+    ASSERT_FALSE(head);
+    EXPECT_TRUE(head.error().is(errDeadlineExceeded())) << head.error().text();
+
+    auto r = get("/slow-body", ctx.withTimeout(500ms));
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->status, 200);
+    std::optional<Error> error;
+    EXPECT_EQ(readAll(*r->body, &error), "partial");
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->is(errDeadlineExceeded())) << error->text();
+}
+
+TEST_F(HttpClientTest, CancellationStopsAStalledBody) {
+    server.route("/stall", stallAfter("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab"));
+    Context cancellable = ctx.withCancel();
+    auto r = get("/stall", cancellable);
+    ASSERT_TRUE(r) << r.error().text();
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(200ms);
+        cancellable.cancel();
+    });
+    std::optional<Error> error;
+    readAll(*r->body, &error);
+    canceller.join();
+    ASSERT_TRUE(error);
+    // WinHTTP can only notice between reads, once its own receive wait ends; both clients
+    // must end the read with an error rather than hang.
+    EXPECT_FALSE(error->text().empty());
+}
+
+TEST_F(HttpClientTest, IdleLimitEndsASilentTransfer) {
+    server.route("/stall", stallAfter("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab"));
+    server.route("/trickle", trickle(std::string(40, 't'), 10, 300ms));
+    HttpRequest stalled{server.url("/stall"), {}, std::chrono::seconds(1)};
+    auto r = client->get(ctx, stalled);
+    ASSERT_TRUE(r) << r.error().text();
+    std::optional<Error> error;
+    EXPECT_EQ(readAll(*r->body, &error), "ab");
+    EXPECT_TRUE(error);
+
+    // A slow transfer that keeps delivering is never cut off.
+    auto slow = client->get(ctx, HttpRequest{server.url("/trickle"), {}, std::chrono::seconds(1)});
+    ASSERT_TRUE(slow) << slow.error().text();
+    std::optional<Error> none;
+    EXPECT_EQ(readAll(*slow->body, &none), std::string(40, 't'));
+    EXPECT_FALSE(none);
+}
+
+TEST_F(HttpClientTest, ReusesConnectionsAndAllowsConcurrentRequests) {
+    server.route("/n", respondWith(200, "n"));
+    for (int i = 0; i < 3; ++i) {
+        auto r = get("/n");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(readAll(*r->body), "n");
+    }
+    EXPECT_EQ(server.connectionsAccepted(), 1u);
+
+    std::vector<std::thread> threads;
+    std::atomic<int> ok{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i) {
+                auto r = get("/n");
+                if (r && r->status == 200 && readAll(*r->body) == "n") ++ok;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(ok, 20);
+}
+
+}  // namespace
+}  // namespace runegate
