@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -46,5 +48,10 @@ void allowPlay();
 
 // done / total, 0 when total <= 0, at most 1.
 double frac(std::int64_t done, std::int64_t total);
+
+// Where refresh reads the time, and how the launcher posts to its window (PostMessageW);
+// replaceable so that tests can drive the throttle and see what was posted.
+extern std::function<std::chrono::steady_clock::time_point()> refreshClock;
+extern std::function<void(HWND, UINT, WPARAM, LPARAM)> postMessage;
 
 }  // namespace runegate

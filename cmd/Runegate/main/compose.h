@@ -1,0 +1,36 @@
+#pragma once
+// Composition of the whole screen from uiState into the canvas, and its parts.
+// Window thread only; the parts expect uiState.mu to be held (render holds it).
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string_view>
+
+namespace runegate {
+
+// DrawText flags of the screen's text.
+inline constexpr unsigned alignTopLeft = DT_SINGLELINE;
+inline constexpr unsigned alignLeft = DT_SINGLELINE | DT_VCENTER;
+inline constexpr unsigned alignCentre = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+inline constexpr unsigned alignRight = DT_SINGLELINE | DT_VCENTER | DT_RIGHT;
+inline constexpr unsigned alignLeftCut = alignLeft | DT_END_ELLIPSIS;
+inline constexpr unsigned wrapCut = DT_WORDBREAK | DT_END_ELLIPSIS;
+// Cuts the middle, keeping the end of a file name.
+inline constexpr unsigned alignLeftPathCut = alignLeft | DT_PATH_ELLIPSIS;
+
+// Draws everything, starting from the background picture, under uiState.mu.
+void render();
+
+// A progress bar: dark track, bronze frame, gold fill of fraction (0..1) of the inside.
+void bar(int left, int top, int right, int bottom, double fraction);
+
+// WEBSITE, REGISTER or FULL CHECK, in its disabled, normal, hover or pressed look.
+void smallButton(int index, std::string_view label);
+
+void playButton();
+
+// A light, the server's name and its state (1 reachable, 2 not, else not known yet).
+void statusRow(std::string_view name, std::int64_t state, int y);
+
+}  // namespace runegate

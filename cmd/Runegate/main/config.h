@@ -1,0 +1,26 @@
+#pragma once
+// Runegate.ini: reading it, writing the commented default when there is none, and the
+// settings the launcher starts with.
+
+#include <string>
+#include <string_view>
+
+#include "core/ini/ini.h"
+#include "core/manifest/manifest.h"
+
+namespace runegate {
+
+extern const std::string_view defaultIniText;
+
+// The keys of the INI file at path. When it can't be opened the default text is written
+// there and read back; when that fails too, no key is set.
+IniMap readConfig(const std::string& path);
+
+// The settings the window shows before a manifest supplies any: fixed name and game
+// executable, the button targets and server addresses from the INI file.
+Settings startupSettings(const IniMap& ini);
+
+// The INI value of updateurl without white space at either end.
+std::string configuredUpdateURL(const IniMap& ini);
+
+}  // namespace runegate

@@ -1,0 +1,20 @@
+#include "cmd/Runegate/main/hit_button.h"
+
+#include <windowsx.h>
+
+#include "cmd/Runegate/main/buttons.h"
+
+namespace runegate {
+
+int hitButton(int x, int y) {
+    for (int i = 0; i < buttonCount; ++i) {
+        if (buttons[i].has(x, y)) return i;
+    }
+    return -1;
+}
+
+POINT mousePoint(LPARAM lParam) {
+    return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+}
+
+}  // namespace runegate

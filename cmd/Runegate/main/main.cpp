@@ -1,0 +1,51 @@
+// Runegate.exe: reads Runegate.ini beside itself, opens the window, keeps the game folder
+// in line with the update server in the background, and starts the game on request.
+
+#include <windows.h>
+
+#include "cmd/Runegate/main/background.h"
+#include "cmd/Runegate/main/command_line.h"
+#include "cmd/Runegate/main/config.h"
+#include "cmd/Runegate/main/launcher_paths.h"
+#include "cmd/Runegate/main/self_update.h"
+#include "cmd/Runegate/main/server_status.h"
+#include "cmd/Runegate/main/ui_state.h"
+#include "cmd/Runegate/main/window.h"
+#include "cmd/Runegate/main/windows_path.h"
+#include "cmd/Runegate/main/worker.h"
+
+using namespace runegate;
+
+int main() {
+    // main runs on the process's first thread, which creates the window and runs its
+    // message loop: nothing to bind.
+    SetProcessDPIAware();
+
+    exePath = executablePath();
+    exeDir = folderOf(exePath);
+    bool updated = startedUpdated(commandLineArgs());
+
+    startTask(cleanupOld);
+
+    IniMap ini = readConfig(joinWindowsPath(exeDir, "Runegate.ini"));
+    updateURL = configuredUpdateURL(ini);
+    // No task that touches uiState exists yet. The start-up run counts as busy from here,
+    // before the window takes input, so that an early FULL CHECK can't start a second run.
+    uiState.settings = startupSettings(ini);
+    uiState.busy = true;
+
+    createWindow();
+    startTask([updated] { worker(updated, false); });
+    startTask(statusLoop);
+
+    MSG msg;
+    for (;;) {
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    // End now: the background tasks are not waited for, and nothing may be torn down
+    // under them by static destructors.
+    ExitProcess(0);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Starting another program without waiting for it.
+
+#include <string>
+#include <vector>
+
+#include "core/platform/error.h"
+
+namespace runegate {
+
+// One argument quoted so that the usual Windows command-line parsing gives it back unchanged.
+std::string quoteArgument(const std::string& arg);
+
+// Starts program with args in workDir and lets it run on its own. The error's text is the
+// system's description of why it couldn't start.
+Status startProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir);
+
+}  // namespace runegate

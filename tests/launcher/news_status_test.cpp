@@ -1,0 +1,157 @@
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include "cmd/Runegate/main/launcher_paths.h"
+#include "cmd/Runegate/main/news.h"
+#include "cmd/Runegate/main/ping.h"
+#include "cmd/Runegate/main/server_status.h"
+#include "cmd/Runegate/main/ui_state.h"
+#include "cmd/Runegate/main/worker.h"
+#include "launcher_fixture.h"
+#include "support/update_fixture.h"
+
+namespace runegate {
+namespace {
+
+using namespace testing;
+
+// A port on 127.0.0.1 that refuses connections: bound, then closed again.
+int closedPort() {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int length = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    closesocket(s);
+    return ntohs(address.sin_port);
+}
+
+TEST(PingTest, AnswersByWhatTheAddressDoes) {
+    TestServer server;  // listens on 127.0.0.1
+    std::size_t acceptedBefore = server.connectionsAccepted();
+    struct Row {
+        std::string address;
+        std::int64_t want;
+    };
+    const std::vector<Row> rows = {
+        {"", 0},
+        {"127.0.0.1:" + std::to_string(server.port()), 1},
+        {"localhost:" + std::to_string(server.port()), 1},
+        {"127.0.0.1:" + std::to_string(closedPort()), 2},
+        {"127.0.0.1", 2},   // no port
+        {"127.0.0.1:", 2},
+        {"no-such-host.invalid:2106", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.address);
+        EXPECT_EQ(ping(row.address), row.want);
+    }
+    EXPECT_GE(server.connectionsAccepted(), acceptedBefore + 1);
+    EXPECT_TRUE(server.requests().empty());  // nothing was sent
+}
+
+class StatusTest : public LauncherTest {
+protected:
+    TestServer server;
+    std::function<void(std::chrono::nanoseconds)> savedPause = statusPause;
+
+    void TearDown() override {
+        statusPause = savedPause;
+        LauncherTest::TearDown();
+    }
+    void addresses(const std::string& login, const std::string& game) {
+        std::lock_guard lock(uiState.mu);
+        uiState.settings.LoginServer = login;
+        uiState.settings.GameServer = game;
+    }
+    std::pair<std::int64_t, std::int64_t> lights() {
+        std::lock_guard lock(uiState.mu);
+        return {uiState.loginStatus, uiState.gameStatus};
+    }
+};
+
+TEST_F(StatusTest, CycleStoresBothResultsAndRepaints) {
+    std::string up = "127.0.0.1:" + std::to_string(server.port());
+    std::string down = "127.0.0.1:" + std::to_string(closedPort());
+    struct Row {
+        std::string login, game;
+        std::pair<std::int64_t, std::int64_t> want;
+    };
+    const std::vector<Row> rows = {{up, down, {1, 2}}, {down, up, {2, 1}}, {"", "", {0, 0}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.login + " / " + row.game);
+        addresses(row.login, row.game);
+        int before = posted(WM_APP);
+        statusCycle();
+        EXPECT_EQ(lights(), row.want);
+        EXPECT_EQ(posted(WM_APP), before + 1);
+    }
+}
+
+TEST_F(StatusTest, LoopProbesAtOnceThenEvery20Seconds) {
+    // The pause ends the loop by throwing: statusLoop itself never returns.
+    struct EndOfTest {};
+    std::vector<std::chrono::nanoseconds> pauses;
+    std::vector<std::pair<std::int64_t, std::int64_t>> seen;
+    addresses("127.0.0.1:" + std::to_string(server.port()), "");
+    statusPause = [&](std::chrono::nanoseconds pause) {
+        pauses.push_back(pause);
+        seen.push_back(lights());
+        // A manifest changes the addresses: the next cycle probes the new ones.
+        addresses("", "127.0.0.1:" + std::to_string(server.port()));
+        if (pauses.size() == 2) throw EndOfTest{};
+    };
+    EXPECT_THROW(statusLoop(), EndOfTest);
+    EXPECT_EQ(pauses, std::vector<std::chrono::nanoseconds>(2, std::chrono::seconds(20)));
+    EXPECT_EQ(seen, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 0}, {0, 1}}));
+}
+
+class NewsTest : public LauncherTest, protected UpdateFixture {
+protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        runegate::engine = std::move(UpdateFixture::engine);
+    }
+};
+
+TEST_F(NewsTest, ResultOrFallbackText) {
+    const std::vector<NewsItem> earlier = {{"1 Dec", "Earlier", "kept"}};
+    struct Row {
+        const char* name;
+        std::string newsURL;
+        TestHandler answer;
+        std::vector<NewsItem> wantNews;
+        std::string wantMessage;
+    };
+    const std::vector<Row> rows = {
+        {"list", "", respondWith(200, R"([{"date":"2 Dec","title":"Event","text":"Go"}])"),
+         {{"2 Dec", "Event", "Go"}}, ""},
+        {"empty list", "", respondWith(200, "[]"), earlier, "No news yet."},
+        {"not found", "", respondWith(404, ""), earlier, "No news yet."},
+        {"not news", "", respondWith(200, R"({"title":"x"})"), earlier, "No news yet."},
+        {"address from the manifest", "other/feed.json", respondWith(200, R"([{"title":"Other"}])"),
+         {{"", "Other", ""}}, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            std::lock_guard lock(uiState.mu);
+            uiState.news = earlier;
+            uiState.newsMessage = "Loading news...";
+            uiState.settings.NewsURL = row.newsURL;
+        }
+        server.route(row.newsURL.empty() ? "/update/news.json" : "/update/" + row.newsURL, row.answer);
+        int before = posted(WM_APP);
+        loadNews();
+        std::lock_guard lock(uiState.mu);
+        EXPECT_EQ(uiState.news, row.wantNews);
+        EXPECT_EQ(uiState.newsMessage, row.wantMessage);
+        EXPECT_EQ(posted(WM_APP), before + 1);
+    }
+}
+
+}  // namespace
+}  // namespace runegate

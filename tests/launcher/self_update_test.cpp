@@ -1,0 +1,218 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include "cmd/Runegate/main/launcher_paths.h"
+#include "cmd/Runegate/main/self_update.h"
+#include "cmd/Runegate/main/ui_state.h"
+#include "cmd/Runegate/main/worker.h"
+#include "core/platform/fs.h"
+#include "core/platform/utf16.h"
+#include "launcher_fixture.h"
+#include "support/update_fixture.h"
+
+namespace runegate {
+namespace {
+
+using namespace testing;
+
+bool exists(const std::string& path) { return statPath(path).has_value(); }
+
+// Holds a file open the way a running program holds its executable: nobody may delete it.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::string& path)
+        : handle_(CreateFileW(u16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    ~HeldOpen() { release(); }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool holding() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void release() {
+        if (holding()) CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+class SelfUpdateTest : public LauncherTest, protected UpdateFixture {
+protected:
+    std::string oldLauncher = "the running launcher";
+
+    void SetUp() override {
+        LauncherTest::SetUp();
+        // A dot in the folder name must not count as the file's extension.
+        exeDir = game.file("Launcher Folder.v2");
+        exePath = joinPath(exeDir, "Runegate.exe");
+        writeFile(exePath, oldLauncher);
+        runegate::engine = std::move(UpdateFixture::engine);
+    }
+    Manifest offering(const std::string& content) {
+        Manifest m;
+        m.Updater = UpdaterInfo{static_cast<std::int64_t>(content.size()), sha256Hex(content)};
+        return m;
+    }
+};
+
+TEST_F(SelfUpdateTest, OldNameReplacesTheExtension) {
+    struct Row {
+        std::string exe, old;
+    };
+    const std::vector<Row> rows = {
+        {"C:\\Games\\L2\\Runegate.exe", "C:\\Games\\L2\\Runegate.old"},
+        {"C:\\Games\\L2\\Runegate", "C:\\Games\\L2\\Runegate.old"},
+        {"C:\\Games\\L2.v2\\Runegate", "C:\\Games\\L2.v2\\Runegate.old"},
+        {"C:/Games/L2.v2/Runegate", "C:/Games/L2.v2/Runegate.old"},
+        {"C:\\Games\\L2\\Runegate.tar.exe", "C:\\Games\\L2\\Runegate.tar.old"},
+        {"Runegate.exe", "Runegate.old"},
+        {"", ".old"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.exe);
+        exePath = row.exe;
+        EXPECT_EQ(oldExePath(), row.old);
+    }
+}
+
+TEST_F(SelfUpdateTest, SwapsStartsTheNewLauncherAndCloses) {
+    std::string newLauncher = probeBytes();
+    ASSERT_FALSE(newLauncher.empty());
+    server.route("/update/Runegate.exe", respondWith(200, newLauncher));
+    std::string oldPath = joinPath(exeDir, "Runegate.old");
+    writeFile(oldPath, "left over from an earlier update");
+
+    ProbeListener listener;
+    ASSERT_TRUE(selfUpdate(offering(newLauncher)));
+    auto start = listener.wait(exeDir);
+    ASSERT_TRUE(start);
+
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(u16(start->commandLine).c_str(), &count);
+    ASSERT_NE(argv, nullptr);
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) args.push_back(u8(argv[i]));
+    LocalFree(argv);
+    EXPECT_EQ(args, (std::vector<std::string>{exePath, "--updated"}));
+    EXPECT_EQ(start->workDir, exeDir);
+
+    EXPECT_EQ(readFile(exePath), newLauncher);
+    EXPECT_EQ(readFile(oldPath), oldLauncher);
+    EXPECT_FALSE(exists(exePath + ".new"));
+    EXPECT_EQ(posted(WM_CLOSE), 1);
+    {
+        std::lock_guard lock(uiState.mu);
+        EXPECT_EQ(uiState.status, "Updating Runegate...");
+        EXPECT_TRUE(uiState.showProgress);
+        EXPECT_EQ(uiState.fileName, "Runegate.exe");
+        EXPECT_DOUBLE_EQ(uiState.fileFrac, 1);
+        EXPECT_DOUBLE_EQ(uiState.totalFrac, 1);
+    }
+
+    cleanupOld();
+    EXPECT_FALSE(exists(oldPath));
+}
+
+TEST_F(SelfUpdateTest, FailuresLeaveARunnableLauncher) {
+    const std::string oldPath = joinPath(exeDir, "Runegate.old");
+    const std::string newPath = exePath + ".new";
+    struct Row {
+        const char* name;
+        std::string served;
+        bool lockOld;
+        std::string wantExe;  // what lies at exePath afterwards
+        bool wantOld;         // whether the old launcher lies at the ".old" path
+    };
+    const std::string notAProgram = "verified, but not a program";
+    const std::vector<Row> rows = {
+        {"corrupted download", "tampered", false, oldLauncher, false},
+        {"old name held by a running program", notAProgram, true, oldLauncher, false},
+        {"new launcher can't start", notAProgram, false, notAProgram, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(exePath, oldLauncher);
+        (void)removeFile(oldPath);
+        if (row.lockOld) writeFile(oldPath, "held");
+        HeldOpen held(oldPath);
+        ASSERT_EQ(held.holding(), row.lockOld);
+        server.route("/update/Runegate.exe", respondWith(200, row.served));
+
+        EXPECT_FALSE(selfUpdate(offering(notAProgram)));
+        EXPECT_EQ(readFile(exePath), row.wantExe);
+        EXPECT_EQ(exists(oldPath) && readFile(oldPath) == oldLauncher, row.wantOld);
+        EXPECT_FALSE(exists(newPath));
+    }
+    EXPECT_EQ(posted(WM_CLOSE), 0);
+}
+
+TEST_F(SelfUpdateTest, DownloadProgressFillsBothBars) {
+    struct Row {
+        std::int64_t done, total;
+        double want;
+    };
+    const std::vector<Row> rows = {{0, 0, 0}, {100, 0, 0}, {25, 100, 0.25}, {150, 100, 1}};
+    setStatus("Updating Runegate...", false);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.done) + "/" + std::to_string(row.total));
+        launcherProgress(row.done, row.total);
+        std::lock_guard lock(uiState.mu);
+        EXPECT_EQ(uiState.status, "Updating Runegate...");
+        EXPECT_TRUE(uiState.showProgress);
+        EXPECT_EQ(uiState.fileName, "Runegate.exe");
+        EXPECT_DOUBLE_EQ(uiState.fileFrac, row.want);
+        EXPECT_DOUBLE_EQ(uiState.totalFrac, row.want);
+    }
+}
+
+class CleanupOldTest : public SelfUpdateTest {
+protected:
+    std::vector<std::chrono::milliseconds> pauses;
+    std::function<void(std::chrono::milliseconds)> savedPause = cleanupPause;
+    std::function<void()> onPause;
+
+    void SetUp() override {
+        SelfUpdateTest::SetUp();
+        cleanupPause = [this](std::chrono::milliseconds pause) {
+            pauses.push_back(pause);
+            if (onPause) onPause();
+        };
+    }
+    void TearDown() override {
+        cleanupPause = savedPause;
+        SelfUpdateTest::TearDown();
+    }
+};
+
+TEST_F(CleanupOldTest, NothingToRemoveEndsAtOnce) {
+    cleanupOld();
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_EQ(readFile(exePath), oldLauncher);
+}
+
+TEST_F(CleanupOldTest, RetriesWhileTheOldProcessHoldsItsFile) {
+    std::string oldPath = oldExePath();
+    writeFile(oldPath, oldLauncher);
+    HeldOpen held(oldPath);
+    ASSERT_TRUE(held.holding());
+    onPause = [&] {
+        if (pauses.size() == 3) held.release();  // the old process has ended
+    };
+    cleanupOld();
+    EXPECT_FALSE(exists(oldPath));
+    EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(500)));
+}
+
+TEST_F(CleanupOldTest, GivesUpAfterTwentyAttempts) {
+    std::string oldPath = oldExePath();
+    writeFile(oldPath, oldLauncher);
+    HeldOpen held(oldPath);
+    ASSERT_TRUE(held.holding());
+    cleanupOld();
+    EXPECT_TRUE(exists(oldPath));
+    EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(20, std::chrono::milliseconds(500)));
+}
+
+}  // namespace
+}  // namespace runegate

@@ -1,0 +1,145 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include "cmd/Runegate/main/command_line.h"
+#include "cmd/Runegate/main/config.h"
+#include "cmd/Runegate/main/launcher_paths.h"
+#include "cmd/Runegate/main/process_start.h"
+#include "cmd/Runegate/main/windows_path.h"
+#include "core/platform/utf16.h"
+#include "support/temp_dir.h"
+
+namespace runegate {
+namespace {
+
+using namespace testing;
+
+TEST(ConfigTest, MissingIniGetsTheDefaultTextAndReadsBackEmpty) {
+    TempDir dir;
+    std::string path = joinWindowsPath(dir.path(), "Runegate.ini");
+    IniMap ini = readConfig(path);
+
+    EXPECT_EQ(readFile(path),
+              "[Runegate]\n"
+              "; Address of the folder where you uploaded the output of Runeforge\n"
+              "; (the folder that contains manifest.json). Example:\n"
+              "; UpdateUrl=https://www.example.com/update/\n"
+              "UpdateUrl=\n"
+              "\n"
+              "; Optional - normally these come from the server (builder.ini) automatically.\n"
+              "Website=\n"
+              "Register=\n"
+              "LoginServer=\n"
+              "GameServer=\n");
+    EXPECT_EQ(ini, (IniMap{{"updateurl", ""}, {"website", ""}, {"register", ""}, {"loginserver", ""}, {"gameserver", ""}}));
+    EXPECT_EQ(configuredUpdateURL(ini), "");
+}
+
+TEST(ConfigTest, ExistingIniIsReadAsItStands) {
+    TempDir dir;
+    std::string path = joinWindowsPath(dir.path(), "Runegate.ini");
+    const std::string text =
+        "[Anything]\r\n"
+        "  UPDATEURL =  http://updates.example.net/l2/update/  \r\n"
+        "website=https://example.net\r\n"
+        "LoginServer=login.example.net:2106\r\n"
+        "ServerName=Other\r\nexe=evil.exe\r\nnews=elsewhere.json\r\n";
+    writeFile(path, text);
+
+    IniMap ini = readConfig(path);
+    EXPECT_EQ(readFile(path), text);
+    EXPECT_EQ(configuredUpdateURL(ini), "http://updates.example.net/l2/update/");
+    // Name, game executable and news address can't be set from the INI file.
+    EXPECT_EQ(startupSettings(ini), (Settings{"Kestrana", "https://example.net", "", "", "login.example.net:2106", "",
+                                              "system/l2.exe"}));
+}
+
+TEST(ConfigTest, UnwritableFolderLeavesEveryKeyEmpty) {
+    TempDir dir;
+    std::string path = joinWindowsPath(dir.path(), "no such folder\\Runegate.ini");
+    IniMap ini = readConfig(path);
+    EXPECT_TRUE(ini.empty());
+    EXPECT_EQ(startupSettings(ini), (Settings{"Kestrana", "", "", "", "", "", "system/l2.exe"}));
+}
+
+TEST(CommandLineTest, OnlyAnExactFirstArgumentCounts) {
+    struct Row {
+        std::vector<std::string> args;
+        bool updated;
+    };
+    const std::vector<Row> rows = {
+        {{"Runegate.exe"}, false},
+        {{}, false},
+        {{"Runegate.exe", "--updated"}, true},
+        {{"Runegate.exe", "--updated", "more", "args"}, true},
+        {{"Runegate.exe", "x", "--updated"}, false},
+        {{"Runegate.exe", "--Updated"}, false},
+        {{"Runegate.exe", "--updated=1"}, false},
+        {{"Runegate.exe", "--updated "}, false},
+        {{"--updated"}, false},  // the program name itself
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.args));
+        EXPECT_EQ(startedUpdated(row.args), row.updated);
+    }
+    EXPECT_FALSE(commandLineArgs().empty());  // the test program's own name at least
+}
+
+TEST(WindowsPathTest, JoinCleans) {
+    struct Row {
+        std::string dir, rel, want;
+    };
+    const std::vector<Row> rows = {
+        {"C:\\Games\\LineageII", "system\\l2.exe", "C:\\Games\\LineageII\\system\\l2.exe"},
+        {"C:\\Games\\LineageII\\", "system/l2.exe", "C:\\Games\\LineageII\\system\\l2.exe"},
+        {"C:\\Games\\\\L2\\.\\bin\\..", "system\\l2.exe", "C:\\Games\\L2\\system\\l2.exe"},
+        {"C:\\", "..\\Runegate.ini", "C:\\Runegate.ini"},
+        {".", "Runegate.ini", "Runegate.ini"},
+        {"..\\up", "..\\..\\x", "..\\..\\x"},
+        {"\\\\server\\share\\L2", "system/l2.exe", "\\\\server\\share\\L2\\system\\l2.exe"},
+        {"D:relative", "a", "D:relative\\a"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dir + " + " + row.rel);
+        EXPECT_EQ(joinWindowsPath(row.dir, row.rel), row.want);
+    }
+}
+
+TEST(LauncherPathsTest, FolderOfTheExecutable) {
+    struct Row {
+        std::string path, want;
+    };
+    const std::vector<Row> rows = {
+        {"C:\\Games\\L2\\Runegate.exe", "C:\\Games\\L2"},
+        {"C:\\Runegate.exe", "C:\\"},
+        {"Runegate.exe", "."},
+        {"", "."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(folderOf(row.path), row.want);
+    }
+    std::string self = executablePath();
+    EXPECT_TRUE(self.ends_with("launcher_tests.exe")) << self;
+}
+
+TEST(ProcessStartTest, QuotedArgumentsSplitBackUnchanged) {
+    const std::vector<std::string> args = {
+        "plain", "--updated", "C:\\Games\\Lineage II\\system\\l2.exe", "", "say \"hi\"", "ends\\", "ends with\\",
+        "\\\\server\\share\\", "tab\there", "ünïcødé",
+    };
+    std::string line = "prog.exe";
+    for (const auto& arg : args) line += " " + quoteArgument(arg);
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(u16(line).c_str(), &count);
+    ASSERT_NE(argv, nullptr);
+    std::vector<std::string> split;
+    for (int i = 1; i < count; ++i) split.push_back(u8(argv[i]));
+    LocalFree(argv);
+    EXPECT_EQ(split, args);
+}
+
+}  // namespace
+}  // namespace runegate
