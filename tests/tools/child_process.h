@@ -1,0 +1,48 @@
+#pragma once
+// The tools under test run as real processes, their output caught in files.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace runegate::testing {
+
+inline const std::string mkupdateBin = MKUPDATE_BIN;
+inline const std::string runegateSyncBin = RUNEGATE_SYNC_BIN;
+
+// A started process with stdin from /dev/null and stdout and stderr into the given files.
+// Killed and reaped when destroyed, if still there. Throws std::runtime_error when it can't
+// be started.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Blocks until the process has ended, leaving it unreaped, so that kill() stays safe
+    // (the id can't be reused by another process yet).
+    void awaitEnd() const;
+    void kill() const;
+    // Reaps the process: its exit code, or 128 + the number of the signal that ended it.
+    int wait();
+
+private:
+    pid_t pid_ = -1;
+};
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs argv to its end.
+ToolRun runTool(const std::vector<std::string>& argv);
+
+// The last line of text, without its line end.
+std::string lastLine(const std::string& text);
+std::vector<std::string> lines(const std::string& text);
+
+}  // namespace runegate::testing

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include <nlohmann/json.hpp>
+
+#include "child_process.h"
+#include "core/platform/fs.h"
+#include "support/temp_dir.h"
+#include "support/update_fixture.h"
+#include "update_check.h"
+
+namespace runegate {
+namespace {
+
+using namespace testing;
+
+// Compressible but not trivially so, and larger than one read chunk.
+std::string sampleContent(std::size_t size) {
+    std::string s;
+    for (std::size_t i = 0; s.size() < size; ++i) s += "line " + std::to_string(i * 7919 % 1000) + "\n";
+    s.resize(size);
+    return s;
+}
+
+TEST(MkupdateTest, PublishesEveryAcceptedFileSortedWithSizeHashAndGzipCopy) {
+    TempDir root;
+    const std::string game = root.file("game");
+    const std::string update = joinPath(game, "update");  // nested: must not publish itself
+    const std::map<std::string, std::string> published = {
+        {"Z.txt", "upper case sorts first"},
+        {"a.txt", "hello\n"},
+        {"a/b.txt", sampleContent(600000)},
+        {"data/say \"hi\" \xC3\xA9t\xC3\xA9.txt", "quotes, a blank and UTF-8 in the name"},
+        {"empty.dat", ""},
+    };
+    for (const auto& [rel, content] : published) writeFile(joinPath(game, rel), content);
+    const std::vector<std::string> refused = {"bad:name.txt", "back\\slash.txt", "not-utf8-\xFF.txt"};
+    for (const auto& rel : refused) writeFile(joinPath(game, rel), "refused");
+    writeFile(joinPath(update, "files/stale.gz"), "left from an earlier run");
+
+    ToolRun run = runTool({mkupdateBin, game, update});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const auto& rel : refused) EXPECT_NE(run.err.find("skipping " + rel), std::string::npos) << run.err;
+
+    auto manifest = readManifest(update);
+    ASSERT_TRUE(manifest) << manifest.error().text();
+    std::vector<std::string> paths;
+    for (const auto& f : manifest->Files) paths.push_back(f.Path);
+    // Byte order: "Z" before "a", and "a.txt" before "a/b.txt" since "." < "/".
+    EXPECT_EQ(paths, (std::vector<std::string>{"Z.txt", "a.txt", "a/b.txt", "data/say \"hi\" \xC3\xA9t\xC3\xA9.txt",
+                                               "empty.dat"}));
+    for (const auto& f : manifest->Files) {
+        SCOPED_TRACE(f.Path);
+        const std::string& content = published.at(f.Path);
+        const std::string gz = joinPath(update, "files/" + f.Path + ".gz");
+        EXPECT_EQ(f.Size, static_cast<std::int64_t>(content.size()));
+        EXPECT_EQ(f.Hash, sha256Hex(content));
+        EXPECT_EQ(f.GzSize, static_cast<std::int64_t>(std::filesystem::file_size(fsPath(gz))));
+        EXPECT_EQ(gunzipFile(gz), content);
+    }
+    EXPECT_LT(manifest->Files[2].GzSize, manifest->Files[2].Size / 4);  // it is really compressed
+
+    EXPECT_FALSE(manifest->Updater);
+    EXPECT_EQ(manifest->Settings, Settings{});
+    EXPECT_TRUE(std::regex_match(manifest->Generated, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
+        << manifest->Generated;
+    auto raw = nlohmann::json::parse(readFile(joinPath(update, "manifest.json")));
+    EXPECT_FALSE(raw.contains("updater"));
+    EXPECT_EQ(raw["settings"], nlohmann::json::object());
+    EXPECT_FALSE(std::filesystem::exists(fsPath(joinPath(update, "Runegate.exe"))));
+    EXPECT_FALSE(std::filesystem::exists(fsPath(joinPath(update, "news.json"))));
+}
+
+TEST(MkupdateTest, WritesLauncherNewsAndOnlyTheGivenSettings) {
+    TempDir root;
+    const std::string game = root.file("game"), update = root.file("update");
+    writeFile(joinPath(game, "system/l2.exe"), "game executable");
+    const std::string launcher = "MZ" + sampleContent(300000);
+    const std::string news = R"([{"date":"12 Dec","title":"Winter event","text":"Snow."}])";
+    writeFile(root.file("Runegate-new.exe"), launcher);
+    writeFile(root.file("news-src.json"), news);
+
+    ToolRun run = runTool({mkupdateBin, "--launcher", root.file("Runegate-new.exe"), "--news", root.file("news-src.json"),
+                           "--server-name", "Kestrana <PvP> \"x5\"", "--website", "https://kestrana.example/",
+                           "--exe", "system/l2.exe", "--level", "9", game, update});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    auto manifest = readManifest(update);
+    ASSERT_TRUE(manifest) << manifest.error().text();
+    ASSERT_TRUE(manifest->Updater);
+    EXPECT_EQ(*manifest->Updater, (UpdaterInfo{static_cast<std::int64_t>(launcher.size()), sha256Hex(launcher)}));
+    EXPECT_EQ(readFile(joinPath(update, "Runegate.exe")), launcher);
+    EXPECT_EQ(readFile(joinPath(update, "news.json")), news);
+
+    Settings want;
+    want.ServerName = "Kestrana <PvP> \"x5\"";
+    want.WebsiteURL = "https://kestrana.example/";
+    want.GameExe = "system/l2.exe";
+    EXPECT_EQ(manifest->Settings, want);
+    auto raw = nlohmann::json::parse(readFile(joinPath(update, "manifest.json")));
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : raw["settings"].items()) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"exe", "serverName", "website"}));
+    ASSERT_EQ(manifest->Files.size(), 1u);
+    EXPECT_EQ(manifest->Files[0].Path, "system/l2.exe");
+}
+
+TEST(ToolUsageTest, WrongArgumentsExitWithTwoAndAUsageLine) {
+    TempDir game;
+    struct Row {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const std::vector<Row> rows = {
+        {{mkupdateBin}, 2},
+        {{mkupdateBin, game.path()}, 2},
+        {{mkupdateBin, game.path(), game.file("u"), game.file("v")}, 2},
+        {{mkupdateBin, "--frobnicate", game.path(), game.file("u")}, 2},
+        {{mkupdateBin, "--level", "12", game.path(), game.file("u")}, 2},
+        {{mkupdateBin, game.path(), game.file("u"), "--launcher"}, 2},
+        {{mkupdateBin, "--help"}, 0},
+        {{runegateSyncBin}, 2},
+        {{runegateSyncBin, game.path()}, 2},
+        {{runegateSyncBin, game.path(), "http://127.0.0.1:9/", "extra"}, 2},
+        {{runegateSyncBin, "--fast", game.path(), "http://127.0.0.1:9/"}, 2},
+        {{runegateSyncBin, game.file("no-such-folder"), "http://127.0.0.1:9/"}, 2},
+        {{runegateSyncBin, "--help"}, 0},
+    };
+    for (const Row& row : rows) {
+        std::string line;
+        for (const auto& a : row.args) line += a + " ";
+        SCOPED_TRACE(line);
+        ToolRun run = runTool(row.args);
+        EXPECT_EQ(run.exitCode, row.exitCode);
+        const std::string& usageStream = row.exitCode == 0 ? run.out : run.err;
+        const std::string tool = std::filesystem::path(row.args[0]).filename().string();
+        EXPECT_NE(usageStream.find("usage: " + tool), std::string::npos) << usageStream;
+        if (row.exitCode != 0) {
+            EXPECT_EQ(run.out, "");
+        }
+    }
+    EXPECT_TRUE(filesUnder(game.path()).empty());  // nothing was made by a refused command
+}
+
+}  // namespace
+}  // namespace runegate

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tools/runegate-sync/log_progress.h"
+#include "tools/runegate-sync/terminal_progress.h"
+
+namespace runegate::sync {
+namespace {
+
+using Clock = ProgressDisplay::Clock;
+
+Clock::time_point at(int ms) { return Clock::time_point{} + std::chrono::milliseconds(ms); }
+
+Progress progress(std::string status, std::string file, std::int64_t done = 0, std::int64_t total = 0) {
+    Progress p;
+    p.Status = std::move(status);
+    p.FileName = std::move(file);
+    p.AllDone = done;
+    p.AllTotal = total;
+    return p;
+}
+
+TEST(LogProgressTest, PrintsEachPhaseFirstAndLastAndAtMostOneChangeASecond) {
+    std::ostringstream out;
+    LogProgress log(out);
+    log.report(progress("Connecting to update server...", ""), at(0));
+    log.report(progress("Checking files 1 / 4", "a"), at(10));
+    log.report(progress("Checking files 2 / 4", "b"), at(20));    // held back, then replaced
+    log.report(progress("Checking files 3 / 4", "c"), at(1010));  // a second after the last line
+    log.report(progress("Checking files 4 / 4", "d"), at(1100));  // held back until the phase ends
+    log.report(progress("Downloading 1 / 3", "b", 10, 90), at(1200));
+    log.report(progress("Downloading 1 / 3", "b", 20, 90), at(2500));  // bytes only
+    log.report(progress("Downloading 2 / 3", "c", 30, 90), at(2600));
+    log.report(progress("Downloading 3 / 3", "d", 60, 90), at(2700));  // held back until the end
+    EXPECT_EQ(out.str(),
+              "Connecting to update server...\n"
+              "Checking files 1 / 4  a\n"
+              "Checking files 3 / 4  c\n"
+              "Checking files 4 / 4  d\n"
+              "Downloading 1 / 3  b\n"
+              "Downloading 2 / 3  c\n");
+    log.finish();
+    EXPECT_TRUE(out.str().ends_with("Downloading 2 / 3  c\nDownloading 3 / 3  d\n")) << out.str();
+}
+
+TEST(TerminalProgressTest, RedrawsOneLineInPlaceAtMostTenTimesASecond) {
+    std::ostringstream out;
+    TerminalProgress terminal(out, 80);
+    Progress first = progress("Downloading 1 / 2", "a.txt", 10, 100);
+    Progress third = progress("Downloading 2 / 2", "b.txt", 90, 100);
+    terminal.report(first, at(0));
+    terminal.report(progress("Downloading 1 / 2", "a.txt", 50, 100), at(99));  // too soon
+    terminal.report(third, at(100));
+    terminal.finish();
+    EXPECT_EQ(out.str(), "\r" + progressLine(first, 80) + "\x1b[K\r" + progressLine(third, 80) + "\x1b[K\r\x1b[K");
+}
+
+TEST(TerminalProgressTest, LineShowsStatusBarAndFileWithinTheWidth) {
+    struct Row {
+        std::string name;
+        Progress p;
+        std::size_t width;
+        std::string want;
+    };
+    const std::vector<Row> rows = {
+        {"a quarter", progress("Downloading 1 / 2", "system/l2.exe", 50, 200), 80,
+         "Downloading 1 / 2  [#####---------------] 25%  system/l2.exe"},
+        {"no total, no bar", progress("Checking files 1 / 1", "a.txt", 0, 0), 80, "Checking files 1 / 1  a.txt"},
+        {"more than the total", progress("Downloading 1 / 1", "a", 300, 200), 80,
+         "Downloading 1 / 1  [####################] 100%  a"},
+        {"cut to the width less one", progress("Checking files 1 / 1", "a.txt", 0, 0), 13, "Checking fil"},
+        {"a character is one column and is never split",
+         progress("Downloading 1 / 1", "\xC3\xA9t\xC3\xA9.txt", 0, 0), 23, "Downloading 1 / 1  \xC3\xA9t\xC3\xA9"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(progressLine(row.p, row.width), row.want);
+    }
+}
+
+}  // namespace
+}  // namespace runegate::sync

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "child_process.h"
+#include "core/platform/fs.h"
+#include "support/temp_dir.h"
+#include "support/test_server.h"
+#include "update_check.h"
+
+namespace runegate {
+namespace {
+
+using namespace testing;
+
+const std::string unreachable = "Cannot reach the update server. You can still play.";
+
+// A port on 127.0.0.1 that is bound but never listens: connecting to it is refused, and no
+// other program can take the port while this lives.
+class RefusingPort {
+public:
+    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            throw std::runtime_error("can't bind a loopback port");
+        port_ = ntohs(addr.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+// A source folder published by mkupdate into an update folder that the scripted server
+// serves, and an empty game folder for runegate-sync.
+class SyncToolTest : public ::testing::Test {
+protected:
+    TempDir source, update, game;
+    TestServer server;
+
+    void SetUp() override { server.fallback(serveFolder(update.path())); }
+
+    Manifest publish(const std::map<std::string, std::string>& files) {
+        for (const auto& [rel, content] : files) writeFile(source.file(rel), content);
+        ToolRun run = runTool({mkupdateBin, source.path(), update.path()});
+        if (run.exitCode != 0) throw std::runtime_error("mkupdate failed: " + run.err);
+        auto manifest = readManifest(update.path());
+        if (!manifest) throw std::runtime_error(manifest.error().text());
+        return *manifest;
+    }
+    ToolRun sync(bool full = false) {
+        std::vector<std::string> args{runegateSyncBin};
+        if (full) args.push_back("--full");
+        args.push_back(game.path());
+        args.push_back(server.url("/"));
+        return runTool(args);
+    }
+    // Every manifest file in place with its content, and nothing else but the cache.
+    void expectGameMatches(const Manifest& manifest) {
+        std::vector<std::string> want{"Runegate.cache"};
+        for (const auto& f : manifest.Files) {
+            EXPECT_TRUE(hasContent(game.file(f.Path), f)) << f.Path;
+            want.push_back(f.Path);
+        }
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(filesUnder(game.path()), want);
+    }
+};
+
+// The first and the last line of out that begin with prefix.
+std::pair<std::string, std::string> firstAndLast(const std::string& out, const std::string& prefix) {
+    std::pair<std::string, std::string> found;
+    for (const auto& line : lines(out)) {
+        if (!line.starts_with(prefix)) continue;
+        if (found.first.empty()) found.first = line;
+        found.second = line;
+    }
+    return found;
+}
+
+TEST_F(SyncToolTest, FreshFolderGetsEveryFileThenIsUpToDate) {
+    Manifest manifest = publish({{"system/l2.exe", std::string(300000, 'x')},
+                                 {"system/data/ui.dat", "user interface"},
+                                 {"readme.txt", "welcome"}});
+
+    ToolRun first = sync();
+    EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
+    EXPECT_EQ(lastLine(first.out), "Update complete - 3 file(s) updated. Good luck, have fun!");
+    expectGameMatches(manifest);
+    // A log gets the first and the last status of each phase, whatever it holds back between.
+    EXPECT_EQ(firstAndLast(first.out, "Checking files"),
+              std::make_pair(std::string("Checking files 1 / 3  readme.txt"),
+                             std::string("Checking files 3 / 3  system/l2.exe")));
+    EXPECT_EQ(firstAndLast(first.out, "Downloading"),
+              std::make_pair(std::string("Downloading 1 / 3  readme.txt"),
+                             std::string("Downloading 3 / 3  system/l2.exe")));
+
+    ToolRun second = sync();
+    EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
+    EXPECT_EQ(lastLine(second.out), "Your game is up to date.");
+    EXPECT_EQ(second.out.find("Downloading"), std::string::npos) << second.out;
+    expectGameMatches(manifest);
+}
+
+TEST_F(SyncToolTest, FullCheckRepairsADamagedFileThatTheCacheTrusts) {
+    Manifest manifest = publish({{"system/l2.exe", std::string(200000, 'e')}, {"data/map.bin", "the map data"}});
+    ASSERT_EQ(sync().exitCode, 0);
+
+    // Same size, same modification time: only hashing can tell.
+    const std::string damaged = game.file("data/map.bin");
+    auto mtime = std::filesystem::last_write_time(fsPath(damaged));
+    writeFile(damaged, "THE MAP DATA");
+    std::filesystem::last_write_time(fsPath(damaged), mtime);
+
+    ToolRun normal = sync();
+    EXPECT_EQ(normal.exitCode, 0);
+    EXPECT_EQ(lastLine(normal.out), "Your game is up to date.");
+    EXPECT_EQ(readFile(damaged), "THE MAP DATA");
+
+    ToolRun full = sync(true);
+    EXPECT_EQ(full.exitCode, 0) << full.out << full.err;
+    EXPECT_EQ(lastLine(full.out), "Update complete - 1 file(s) updated. Good luck, have fun!");
+    expectGameMatches(manifest);
+
+    ToolRun again = sync(true);
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(lastLine(again.out), "Full check complete - all files are OK.");
+}
+
+TEST_F(SyncToolTest, NoManifestMeansUnreachableWithTheReasonBelow) {
+    RefusingPort refusing;
+    struct Row {
+        std::string name;
+        std::string address;
+        std::string reasonHolds;
+    };
+    const std::vector<Row> rows = {
+        {"nothing listening", refusing.url(), "127.0.0.1"},
+        {"no manifest on the server", server.url("/"), "HTTP 404"},  // the update folder is empty
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ToolRun run = runTool({runegateSyncBin, game.path(), row.address});
+        EXPECT_EQ(run.exitCode, 1);
+        auto out = lines(run.out);
+        ASSERT_GE(out.size(), 2u) << run.out;
+        EXPECT_EQ(out[out.size() - 2], unreachable);
+        EXPECT_NE(out.back().find(row.reasonHolds), std::string::npos) << out.back();
+        EXPECT_TRUE(filesUnder(game.path()).empty());
+    }
+}
+
+TEST_F(SyncToolTest, BrokenCopyFailsTheRunWithTheWholeReason) {
+    // Longer than the launcher's 90-byte cut, which this tool does not make.
+    const std::string broken = "system/" + std::string(100, 'n') + ".dat";
+    Manifest manifest = publish({{"a.txt", "first"}, {broken, "second"}});
+    writeFile(joinPath(update.path(), "files/" + broken + ".gz"), "this is not gzip at all");
+
+    ToolRun run = sync();  // three attempts, then the engine has waited 1 + 2 + 3 s
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string last = lastLine(run.out);
+    const std::string prefix = "Update failed: " + broken + ": ";
+    EXPECT_TRUE(last.starts_with(prefix)) << last;
+    EXPECT_GT(last.size(), prefix.size());
+    EXPECT_TRUE(hasContent(game.file("a.txt"), manifest.Files[0]));  // put in place before the failure stays
+    EXPECT_FALSE(std::filesystem::exists(fsPath(game.file(broken))));
+}
+
+}  // namespace
+}  // namespace runegate

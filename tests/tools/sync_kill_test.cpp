@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "child_process.h"
+#include "core/manifest/cache_file.h"
+#include "core/platform/fs.h"
+#include "support/temp_dir.h"
+#include "support/test_server.h"
+#include "update_check.h"
+
+namespace runegate {
+namespace {
+
+using namespace testing;
+
+using Version = std::map<std::string, std::string>;  // relative path -> content
+
+constexpr int rounds = 15;
+constexpr std::size_t chunkSize = 64 * 1024;
+constexpr std::string_view downloadSuffix = ".rgt-tmp";
+
+std::string randomBytes(std::mt19937_64& rng, std::size_t size) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; i += 8) {
+        std::uint64_t word = rng();
+        std::memcpy(s.data() + i, &word, std::min<std::size_t>(8, size - i));
+    }
+    return s;
+}
+
+// When the test kills the tool.
+enum class KillMode {
+    MidFile,     // once `bytes` of game files are sent; the server then sends nothing more
+    AfterBytes,  // once `bytes` are sent, the server going on, so the tool runs a little further
+    AfterTime,   // `delay` after the start: anywhere, checking, between files, saving the cache
+};
+
+struct KillPoint {
+    KillMode mode = KillMode::MidFile;
+    std::int64_t bytes = 0;
+    std::chrono::milliseconds delay{0};
+
+    std::mutex mu;
+    std::condition_variable changed;
+    std::int64_t sent = 0;  // bytes of game files sent (the manifest doesn't count)
+    bool reached = false;
+    bool ended = false;  // the tool ended by itself
+
+    // Whether this chunk crosses the byte threshold; wakes the test when it does.
+    bool cross(std::size_t chunk) {
+        std::lock_guard lock(mu);
+        bool now = mode != KillMode::AfterTime && !reached && sent + static_cast<std::int64_t>(chunk) > bytes;
+        if (now) reached = true;
+        sent += static_cast<std::int64_t>(chunk);
+        if (now) changed.notify_all();
+        return now;
+    }
+    void markEnded() {
+        std::lock_guard lock(mu);
+        ended = true;
+        changed.notify_all();
+    }
+    // True when the moment to kill came before the tool ended by itself.
+    bool awaitMoment() {
+        std::unique_lock lock(mu);
+        if (mode == KillMode::AfterTime) return !changed.wait_for(lock, delay, [&] { return ended; });
+        changed.wait(lock, [&] { return reached || ended; });
+        return reached;
+    }
+    std::string describe() const {
+        if (mode == KillMode::AfterTime) return std::to_string(delay.count()) + " ms after the start";
+        return std::to_string(bytes) + " bytes into the download" + (mode == KillMode::MidFile ? ", server paused" : "");
+    }
+};
+
+// Serves the update folder in chunks, counting game-file bytes for the kill point.
+TestHandler servingUntil(std::string folder, KillPoint& kill) {
+    return [folder = std::move(folder), &kill](const TestRequest& request, TestConn& conn) {
+        const std::string path = folder + request.path;  // our names need no decoding
+        if (!std::filesystem::is_regular_file(path)) {
+            conn.respond(404, "not found\n");
+            return;
+        }
+        const std::string body = readFile(path);
+        const bool counted = request.path.starts_with("/files/");
+        if (!conn.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                       "\r\nConnection: close\r\n\r\n"))
+            return;
+        for (std::size_t at = 0; at < body.size(); at += chunkSize) {
+            std::string_view chunk = std::string_view(body).substr(at, chunkSize);
+            if (counted && kill.cross(chunk.size()) && kill.mode == KillMode::MidFile) {
+                conn.waitUntilStopped(std::chrono::minutes(10));
+                return;
+            }
+            if (!conn.send(chunk)) return;
+        }
+        conn.close();
+    };
+}
+
+class SyncKillTest : public ::testing::Test {
+protected:
+    TempDir source, update, game, logs;
+    Version oldVersion, newVersion;
+    Manifest manifest;
+
+    void makeVersions(std::mt19937_64& rng) {
+        constexpr std::size_t MB = 1 << 20;
+        std::string same = randomBytes(rng, 1 * MB);
+        newVersion = {{"data/big1.bin", randomBytes(rng, 3 * MB)}, {"data/big2.bin", randomBytes(rng, 3 * MB)},
+                      {"system/l2.exe", randomBytes(rng, 2 * MB)}, {"system/same.dat", same},
+                      {"new-only.bin", randomBytes(rng, 2 * MB)},  {"small.txt", "version 2"}};
+        oldVersion = {{"data/big1.bin", randomBytes(rng, 3 * MB)},      // same size, other content
+                      {"data/big2.bin", randomBytes(rng, 5 * MB / 2)},  // other size
+                      {"system/l2.exe", randomBytes(rng, 2 * MB)},      {"system/same.dat", same},
+                      {"small.txt", "version 1"},                       {"old-only.txt", "not in the manifest"}};
+    }
+    void publishNewVersion() {
+        for (const auto& [rel, content] : newVersion) writeFile(source.file(rel), content);
+        ToolRun run = runTool({mkupdateBin, "--level", "1", source.path(), update.path()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        auto read = readManifest(update.path());
+        ASSERT_TRUE(read) << read.error().text();
+        manifest = *read;
+    }
+    void resetToOldVersion() {
+        for (const auto& f : manifest.Files) std::filesystem::remove(fsPath(game.file(f.Path)));
+        for (const auto& [rel, content] : oldVersion) writeFile(game.file(rel), content);
+    }
+    // Compressed bytes that a run would still download.
+    std::int64_t bytesStillNeeded() const {
+        std::int64_t total = 0;
+        for (const auto& f : manifest.Files)
+            if (!hasContent(game.file(f.Path), f)) total += f.GzSize;
+        return total;
+    }
+
+    // What a kill may leave: every file absent, old or new, never partial; besides them only
+    // download temporaries and the cache's temporary; the cache itself readable. Answers the
+    // number of download temporaries found.
+    int expectNothingPartial() {
+        std::map<std::string, const FileEntry*> published;
+        for (const auto& f : manifest.Files) published[f.Path] = &f;
+        int temporaries = 0;
+        for (const auto& rel : filesUnder(game.path())) {
+            SCOPED_TRACE(rel);
+            const std::string path = game.file(rel);
+            if (rel == "Runegate.cache") {
+                HashCache cache;
+                EXPECT_TRUE(ReadJSON(path, cache));
+            } else if (rel == "Runegate.cache.tmp") {
+                // a cache save cut short: the cache itself is still whole
+            } else if (rel.ends_with(downloadSuffix)) {
+                EXPECT_TRUE(published.contains(rel.substr(0, rel.size() - downloadSuffix.size())));
+                ++temporaries;
+            } else {
+                auto entry = published.find(rel);
+                bool isNew = entry != published.end() && hasContent(path, *entry->second);
+                bool isOld = oldVersion.contains(rel) && readFile(path) == oldVersion.at(rel);
+                EXPECT_TRUE(isNew || isOld) << "neither the old nor the new content";
+            }
+        }
+        return temporaries;
+    }
+};
+
+std::uint64_t seedForRun() {
+    if (const char* fixed = std::getenv("RUNEGATE_KILL_SEED")) return std::strtoull(fixed, nullptr, 10);
+    return std::random_device{}();
+}
+
+TEST_F(SyncKillTest, KilledAnywhereLeavesNoPartialFileAndTheNextRunCompletes) {
+    const std::uint64_t seed = seedForRun();
+    std::cout << "seed " << seed << " (replay with RUNEGATE_KILL_SEED=" << seed << ")" << std::endl;
+    RecordProperty("seed", std::to_string(seed));
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed);
+    makeVersions(rng);
+    publishNewVersion();
+    ASSERT_FALSE(HasFatalFailure());
+    resetToOldVersion();
+
+    int killed = 0, leftTemporaries = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (bytesStillNeeded() == 0) resetToOldVersion();
+        KillPoint kill;
+        kill.mode = static_cast<KillMode>(round % 3);
+        kill.bytes = std::uniform_int_distribution<std::int64_t>(0, bytesStillNeeded())(rng);
+        kill.delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 300)(rng));
+        int exitCode = 0;
+        bool wasKilled = false;
+        {
+            TestServer server;
+            server.fallback(servingUntil(update.path(), kill));
+            ChildProcess child({runegateSyncBin, game.path(), server.url("/")}, logs.file("out"), logs.file("err"));
+            std::jthread watcher([&] {
+                child.awaitEnd();
+                kill.markEnded();
+            });
+            if (kill.awaitMoment()) {
+                child.kill();
+                wasKilled = true;
+            }
+            watcher.join();
+            exitCode = child.wait();
+        }
+        // Either killed, or it ran to the end before its moment came, and succeeded.
+        EXPECT_TRUE(exitCode == 128 + SIGKILL || exitCode == 0) << exitCode << "\n" << readFile(logs.file("out"));
+        int temporaries = expectNothingPartial();
+        std::cout << "round " << round << ": " << (wasKilled ? "killed " : "ran to the end before ") << kill.describe()
+                  << ", " << temporaries << " download temporaries left" << std::endl;
+        killed += wasKilled;
+        leftTemporaries += temporaries > 0;
+    }
+    std::cout << rounds << " rounds, " << killed << " killed, " << leftTemporaries
+              << " ended with a download temporary in the folder" << std::endl;
+
+    TestServer server;
+    server.fallback(serveFolder(update.path()));
+    ToolRun last = runTool({runegateSyncBin, game.path(), server.url("/")});
+    EXPECT_EQ(last.exitCode, 0) << last.out << last.err;
+    std::vector<std::string> want{"Runegate.cache", "old-only.txt"};
+    for (const auto& f : manifest.Files) {
+        EXPECT_TRUE(hasContent(game.file(f.Path), f)) << f.Path;
+        want.push_back(f.Path);
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(filesUnder(game.path()), want);
+}
+
+}  // namespace
+}  // namespace runegate

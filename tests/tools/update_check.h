@@ -1,0 +1,23 @@
+#pragma once
+// Reading back what mkupdate wrote and what a sync left in a game folder.
+
+#include <string>
+#include <vector>
+
+#include "core/manifest/manifest.h"
+
+namespace runegate::testing {
+
+// manifest.json of an update folder, decoded as the launcher decodes it.
+Result<Manifest> readManifest(const std::string& updateFolder);
+
+// The content of a gzip file, inflated by the engine's own decoder; throws when it isn't one.
+std::string gunzipFile(const std::string& path);
+
+// Whether the file at path has exactly the entry's size and hash.
+bool hasContent(const std::string& path, const FileEntry& entry);
+
+// Relative "/" paths of the regular files under folder, sorted.
+std::vector<std::string> filesUnder(const std::string& folder);
+
+}  // namespace runegate::testing

@@ -1,0 +1,73 @@
+#include "tools/mkupdate/manifest_json.h"
+
+#include "core/manifest/json_escape.h"
+
+namespace runegate::mkupdate {
+
+namespace {
+
+void appendMember(std::string& out, std::string_view key, std::string_view value) {
+    json::appendJsonString(out, key);
+    out += ':';
+    json::appendJsonString(out, value);
+}
+
+void appendMember(std::string& out, std::string_view key, std::int64_t value) {
+    json::appendJsonString(out, key);
+    out += ':';
+    out += std::to_string(value);
+}
+
+void appendSettings(std::string& out, const Settings& s) {
+    const std::pair<const char*, const std::string*> members[] = {
+        {"serverName", &s.ServerName}, {"website", &s.WebsiteURL}, {"register", &s.RegisterURL},
+        {"news", &s.NewsURL},          {"login", &s.LoginServer},  {"game", &s.GameServer},
+        {"exe", &s.GameExe},
+    };
+    out += '{';
+    bool first = true;
+    for (const auto& [key, value] : members) {
+        if (value->empty()) continue;
+        if (!first) out += ',';
+        first = false;
+        appendMember(out, key, *value);
+    }
+    out += '}';
+}
+
+void appendFile(std::string& out, const FileEntry& f) {
+    out += '{';
+    appendMember(out, "p", f.Path);
+    out += ',';
+    appendMember(out, "s", f.Size);
+    out += ',';
+    appendMember(out, "h", f.Hash);
+    out += ',';
+    appendMember(out, "z", f.GzSize);
+    out += '}';
+}
+
+}  // namespace
+
+std::string encodeManifest(const Manifest& manifest) {
+    std::string out = "{";
+    appendMember(out, "generated", manifest.Generated);
+    if (manifest.Updater) {
+        out += ",\n\"updater\":{";
+        appendMember(out, "s", manifest.Updater->Size);
+        out += ',';
+        appendMember(out, "h", manifest.Updater->Hash);
+        out += '}';
+    }
+    out += ",\n\"settings\":";
+    appendSettings(out, manifest.Settings);
+    out += ",\n\"files\":[";
+    for (std::size_t i = 0; i < manifest.Files.size(); ++i) {
+        out += i == 0 ? "\n" : ",\n";
+        appendFile(out, manifest.Files[i]);
+    }
+    out += "\n]}\n";
+    return out;
+}
+
+}  // namespace runegate::mkupdate

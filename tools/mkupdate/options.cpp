@@ -1,0 +1,87 @@
+#include "tools/mkupdate/options.h"
+
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+namespace runegate::mkupdate {
+
+const char* const usageText =
+    "usage: mkupdate [options] <game folder> <update folder>\n"
+    "\n"
+    "Writes into the update folder: manifest.json, files/<path>.gz for every file under the\n"
+    "game folder (the update folder itself is skipped when it lies inside), and, when asked,\n"
+    "Runegate.exe and news.json. Files already in the update folder are overwritten, never\n"
+    "removed.\n"
+    "\n"
+    "options:\n"
+    "  --launcher FILE      the launcher to offer; copied as Runegate.exe\n"
+    "  --news FILE          the news document; copied as news.json\n"
+    "  --server-name TEXT   settings: serverName\n"
+    "  --website URL        settings: website\n"
+    "  --register URL       settings: register\n"
+    "  --news-url REF       settings: news (where the launcher finds the news document)\n"
+    "  --login HOST:PORT    settings: login\n"
+    "  --game HOST:PORT     settings: game\n"
+    "  --exe REL            settings: exe (the game executable, relative to the game folder)\n"
+    "  --level N            gzip level, 0 to 9 (default 6)\n"
+    "  --help               this text\n";
+
+namespace {
+
+std::expected<int, std::string> parseLevel(std::string_view text) {
+    int level = -1;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), level);
+    if (ec != std::errc() || end != text.data() + text.size() || level < 0 || level > 9)
+        return std::unexpected("--level wants a number from 0 to 9, not \"" + std::string(text) + "\"");
+    return level;
+}
+
+// Where each option that takes a value stores it.
+std::string* valueSlot(Options& o, std::string_view flag) {
+    if (flag == "--launcher") return &o.launcher;
+    if (flag == "--news") return &o.news;
+    if (flag == "--server-name") return &o.settings.ServerName;
+    if (flag == "--website") return &o.settings.WebsiteURL;
+    if (flag == "--register") return &o.settings.RegisterURL;
+    if (flag == "--news-url") return &o.settings.NewsURL;
+    if (flag == "--login") return &o.settings.LoginServer;
+    if (flag == "--game") return &o.settings.GameServer;
+    if (flag == "--exe") return &o.settings.GameExe;
+    return nullptr;
+}
+
+}  // namespace
+
+std::expected<Options, std::string> parseOptions(int argc, char** argv) {
+    Options o;
+    std::vector<std::string> folders;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            return o;
+        }
+        if (!arg.starts_with("-")) {
+            folders.emplace_back(arg);
+            continue;
+        }
+        std::string* slot = valueSlot(o, arg);
+        if (!slot && arg != "--level") return std::unexpected("unknown option " + std::string(arg));
+        if (i + 1 >= argc) return std::unexpected(std::string(arg) + " wants a value");
+        std::string_view value = argv[++i];
+        if (slot) {
+            *slot = value;
+            continue;
+        }
+        auto level = parseLevel(value);
+        if (!level) return std::unexpected(level.error());
+        o.level = *level;
+    }
+    if (folders.size() != 2) return std::unexpected("wants a game folder and an update folder");
+    o.gameFolder = folders[0];
+    o.updateFolder = folders[1];
+    return o;
+}
+
+}  // namespace runegate::mkupdate

@@ -1,0 +1,26 @@
+#pragma once
+// mkupdate's command line.
+
+#include <expected>
+#include <string>
+
+#include "core/manifest/manifest.h"
+
+namespace runegate::mkupdate {
+
+struct Options {
+    std::string gameFolder;
+    std::string updateFolder;
+    std::string launcher;  // copied as Runegate.exe and announced as the updater when set
+    std::string news;      // copied as news.json when set
+    Settings settings;     // only the non-empty ones are written
+    int level = 6;         // gzip level, 0 to 9
+    bool help = false;
+};
+
+extern const char* const usageText;
+
+// The options, or the reason the arguments are unusable.
+std::expected<Options, std::string> parseOptions(int argc, char** argv);
+
+}  // namespace runegate::mkupdate

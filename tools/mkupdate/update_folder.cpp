@@ -1,0 +1,129 @@
+#include "tools/mkupdate/update_folder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "core/manifest/hash_file.h"
+#include "core/platform/fs.h"
+#include "tools/mkupdate/game_files.h"
+#include "tools/mkupdate/manifest_json.h"
+#include "tools/mkupdate/pack_file.h"
+
+namespace runegate::mkupdate {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string utcNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+// Compresses every file, on as many threads as there are cores; entries keep the order
+// of rels whichever thread finishes first.
+Result<std::vector<FileEntry>> packAll(const Options& o, const std::vector<std::string>& rels) {
+    std::vector<FileEntry> entries(rels.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex errorMu;
+    std::optional<Error> firstError;
+    auto work = [&] {
+        for (std::size_t i = next++; i < rels.size() && !failed; i = next++) {
+            auto packed = packFile(joinPath(o.gameFolder, rels[i]),
+                                   joinPath(o.updateFolder, "files/" + rels[i] + ".gz"), o.level);
+            if (!packed) {
+                std::lock_guard lock(errorMu);
+                if (!firstError) firstError = packed.error();
+                failed = true;
+                return;
+            }
+            entries[i] = FileEntry{rels[i], packed->size, packed->hash, packed->gzSize};
+        }
+    };
+    {
+        unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+        std::vector<std::jthread> workers;
+        for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
+    }
+    if (firstError) return fail(*firstError);
+    return entries;
+}
+
+Status copyInto(const std::string& source, const std::string& dest) {
+    std::error_code ec;
+    fs::copy_file(source, dest, fs::copy_options::overwrite_existing, ec);
+    if (ec) return fail("copy " + source + " to " + dest + ": " + ec.message());
+    return {};
+}
+
+Result<UpdaterInfo> describeLauncher(const std::string& path) {
+    auto info = statPath(path);
+    if (!info) return std::unexpected(info.error());
+    auto hash = HashFile(path, nullptr);
+    if (!hash) return std::unexpected(hash.error());
+    return UpdaterInfo{info->size, *hash};
+}
+
+Status writeReplacing(const std::string& path, const std::string& text) {
+    std::string temp = path + ".tmp";
+    auto file = File::create(temp, 0644);
+    if (!file) return std::unexpected(file.error());
+    auto written = file->write(text);
+    if (written) written = file->close();
+    if (written) written = replaceFile(temp, path);
+    if (!written) (void)removeFile(temp);
+    return written;
+}
+
+}  // namespace
+
+Result<Summary> buildUpdateFolder(const Options& o, const std::function<void(const std::string&)>& warn) {
+    auto game = statPath(o.gameFolder);
+    if (!game) return std::unexpected(game.error());
+    if (!game->isDir) return fail(o.gameFolder + " is not a folder");
+    std::error_code ec;
+    if (fs::equivalent(o.gameFolder, o.updateFolder, ec)) return fail("the update folder must not be the game folder");
+
+    auto rels = listGameFiles(o.gameFolder, o.updateFolder, warn);
+    if (!rels) return std::unexpected(rels.error());
+    if (auto ok = makeDirs(o.updateFolder); !ok) return std::unexpected(ok.error());
+
+    Manifest manifest;
+    auto files = packAll(o, *rels);
+    if (!files) return std::unexpected(files.error());
+    manifest.Files = std::move(*files);
+    manifest.Generated = utcNow();
+    manifest.Settings = o.settings;
+
+    if (!o.launcher.empty()) {
+        auto launcher = describeLauncher(o.launcher);
+        if (!launcher) return std::unexpected(launcher.error());
+        if (auto ok = copyInto(o.launcher, joinPath(o.updateFolder, "Runegate.exe")); !ok) return std::unexpected(ok.error());
+        manifest.Updater = *launcher;
+    }
+    if (!o.news.empty()) {
+        if (auto ok = copyInto(o.news, joinPath(o.updateFolder, "news.json")); !ok) return std::unexpected(ok.error());
+    }
+    if (auto ok = writeReplacing(joinPath(o.updateFolder, "manifest.json"), encodeManifest(manifest)); !ok)
+        return std::unexpected(ok.error());
+
+    Summary summary{manifest.Files.size()};
+    for (const auto& f : manifest.Files) {
+        summary.bytes += f.Size;
+        summary.gzBytes += f.GzSize;
+    }
+    return summary;
+}
+
+}  // namespace runegate::mkupdate

@@ -1,0 +1,23 @@
+#pragma once
+// Builds a whole update folder from a game folder.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/platform/error.h"
+#include "tools/mkupdate/options.h"
+
+namespace runegate::mkupdate {
+
+struct Summary {
+    std::size_t files = 0;
+    std::int64_t bytes = 0;    // game files, uncompressed
+    std::int64_t gzBytes = 0;  // their gzip copies
+};
+
+// Writes the gzip copies first and manifest.json last (through a temporary beside it), so a
+// manifest only ever names copies that are complete. warn hears of each file left out.
+Result<Summary> buildUpdateFolder(const Options& options, const std::function<void(const std::string&)>& warn);
+
+}  // namespace runegate::mkupdate

@@ -1,0 +1,105 @@
+// runegate-sync: brings a game folder in line with an update folder, as the launcher does,
+// from the command line. The hash cache "Runegate.cache" lives in the game folder.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/engine/engine.h"
+#include "core/platform/fs.h"
+#include "tools/runegate-sync/log_progress.h"
+#include "tools/runegate-sync/terminal_progress.h"
+
+using namespace runegate;
+using namespace runegate::sync;
+
+namespace {
+
+constexpr const char* usage = "usage: runegate-sync [--full] <game folder> <update address>\n";
+
+struct Args {
+    bool full = false;
+    bool help = false;
+    std::string gameFolder;
+    std::string address;
+};
+
+std::optional<Args> parseArgs(int argc, char** argv) {
+    Args args;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--full")
+            args.full = true;
+        else if (arg == "--help" || arg == "-h")
+            args.help = true;
+        else if (arg.starts_with("-"))
+            return std::nullopt;
+        else
+            positional.emplace_back(arg);
+    }
+    if (args.help) return args;
+    if (positional.size() != 2) return std::nullopt;
+    args.gameFolder = positional[0];
+    args.address = positional[1];
+    return args;
+}
+
+std::unique_ptr<ProgressDisplay> displayFor(std::ostream& out) {
+    if (!isatty(STDOUT_FILENO)) return std::make_unique<LogProgress>(out);
+    winsize size{};
+    std::size_t columns = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    return std::make_unique<TerminalProgress>(out, columns);
+}
+
+std::string outcome(const SyncResult& result, bool full) {
+    if (result.error) return "Update failed: " + result.error->text();
+    if (result.count > 0)
+        return "Update complete - " + std::to_string(result.count) + " file(s) updated. Good luck, have fun!";
+    if (full) return "Full check complete - all files are OK.";
+    return "Your game is up to date.";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto args = parseArgs(argc, argv);
+    if (!args) {
+        std::cerr << usage;
+        return 2;
+    }
+    if (args->help) {
+        std::cout << usage;
+        return 0;
+    }
+    auto folder = statPath(args->gameFolder);
+    if (!folder || !folder->isDir) {
+        std::cerr << "runegate-sync: " << args->gameFolder << " is not a folder\n" << usage;
+        return 2;
+    }
+
+    auto display = displayFor(std::cout);
+    auto engine = NewEngine(args->gameFolder, args->address);
+    engine->OnProgress = [&](const Progress& p) { display->report(p, ProgressDisplay::Clock::now()); };
+    auto ctx = Context::background();
+
+    Progress connecting;
+    connecting.Status = "Connecting to update server...";
+    display->report(connecting, ProgressDisplay::Clock::now());
+    auto manifest = engine->FetchManifest(ctx);
+    if (!manifest) {
+        display->finish();
+        std::cout << "Cannot reach the update server. You can still play.\n" << manifest.error().text() << std::endl;
+        return 1;
+    }
+    SyncResult result = engine->Sync(ctx, *manifest, args->full);
+    display->finish();
+    std::cout << outcome(result, args->full) << std::endl;
+    return result.error ? 1 : 0;
+}
