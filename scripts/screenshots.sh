@@ -22,43 +22,30 @@ out="$(realpath -m "${2:-$root/build/screenshots}")"
 [ -f "$exe" ] || { echo "screenshots: no $exe (build the Runegate target first)" >&2; exit 1; }
 mkdir -p "$out"
 
+source "$root/scripts/lib/wait.sh"
+source "$root/scripts/lib/xvfb.sh"
+source "$root/scripts/lib/wine.sh"
+
 work="$(mktemp -d)"
 # A prefix of its own, kept between runs (creating one takes a while), with the design's fonts
 # mapped to free look-alikes: Wine has neither face the program asks for.
-export WINEPREFIX="${RUNEGATE_SHOTS_PREFIX:-$root/build/screenshots-wineprefix}"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+use_wine_prefix "${RUNEGATE_SHOTS_PREFIX:-$root/build/screenshots-wineprefix}"
 
-xvfb_pid="" server_pid="" app_pid=""
+XVFB_PID="" server_pid="" app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  for pid in $server_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  stop_wine
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# --- A virtual screen on the first free display from :99 up.
-display=99
-while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-
-if [ ! -f "$WINEPREFIX/.screenshots-ready" ]; then
-  mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || true
-  key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
-  wine reg add "$key" /v "Palatino Linotype" /t REG_SZ /d "TeX Gyre Pagella" /f >/dev/null 2>&1
-  wine reg add "$key" /v "Segoe UI" /t REG_SZ /d "DejaVu Sans" /f >/dev/null 2>&1
-  wineserver -w
-  touch "$WINEPREFIX/.screenshots-ready"
-fi
+start_xvfb
+make_wine_prefix
 
 # --- The update folder and its server.
 python3 - "$work/update" <<'EOF'

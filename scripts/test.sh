@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing, then configures, builds and tests the
-# Linux build, the sanitizer build and the Windows build (under Wine), and runs every fuzz
-# target for a short, bounded time over its seeds and kept regressions.
+# Linux build, the sanitizer build and the Windows build (under Wine), runs the end-to-end
+# roads of Runegate.exe under Wine against nginx, and runs every fuzz target for a short,
+# bounded time over its seeds and kept regressions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -62,10 +63,31 @@ run_fuzz() {
   return $status
 }
 
+# The real Runegate.exe under Wine and Xvfb against nginx (tests/e2e/run.sh): one count per
+# road. Needs the windows build and the native mkupdate, made by the presets above.
+run_e2e() {
+  echo "== e2e: Runegate.exe under Wine against nginx"
+  local status=0 line
+  bash tests/e2e/run.sh >"$logs/e2e.log" 2>&1 || status=1
+  while IFS= read -r line; do
+    echo "$line"
+    case "$line" in
+      *": PASS"*) passed=$((passed + 1)) ;;
+      *": FAIL"*) failed=$((failed + 1)) ;;
+    esac
+  done < <(grep -E '^e2e [a-z_]+: ' "$logs/e2e.log")
+  if [ "$status" -ne 0 ] && ! grep -q ': FAIL' "$logs/e2e.log"; then
+    tail -20 "$logs/e2e.log"
+    failed=$((failed + 1))
+  fi
+  return $status
+}
+
 overall=0
 for preset in native native-asan windows; do
   run_preset "$preset" || overall=1
 done
+run_e2e || overall=1
 run_fuzz || overall=1
 
 echo

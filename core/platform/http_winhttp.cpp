@@ -1,6 +1,8 @@
 // HttpClient on WinHTTP, synchronous mode. WinHTTP pulls already, so a body read is one
 // WinHttpQueryDataAvailable and one WinHttpReadData. The time limit and the idle limit
-// become WinHTTP's own timeouts, narrowed before every blocking call.
+// become WinHTTP's own timeouts, narrowed before every blocking call. Cancellation is seen
+// before each call: a synchronous call that is already waiting can't be interrupted under
+// Wine (closing the handle from another thread does not wake it).
 //
 // WinHTTP's automatic decompression (WINHTTP_OPTION_DECOMPRESSION) is refused under Wine,
 // so the client asks for gzip itself and undoes a gzip content coding with zlib.
@@ -36,7 +38,8 @@ struct Handle {
 
 std::string winhttpErrorText(DWORD code) {
     switch (code) {
-        case ERROR_WINHTTP_TIMEOUT: return "the operation timed out";
+        case ERROR_WINHTTP_TIMEOUT:
+        case WSAETIMEDOUT: return "the operation timed out";
         case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "the server name could not be resolved";
         case ERROR_WINHTTP_CANNOT_CONNECT: return "could not connect to the server";
         case ERROR_WINHTTP_CONNECTION_ERROR: return "the connection was reset";
@@ -69,6 +72,16 @@ void narrowTimeouts(HINTERNET request, const Context& ctx, std::chrono::seconds 
     int ms = 0;  // 0: no limit
     if (limit != std::chrono::milliseconds::max()) ms = static_cast<int>(std::clamp<long long>(limit.count(), 1, INT_MAX));
     WinHttpSetTimeouts(request, ms, ms, ms, ms);
+    // Waiting for the response head has a timeout of its own that WinHttpSetTimeouts leaves alone.
+    DWORD headMs = ms == 0 ? INFINITE : static_cast<DWORD>(ms);
+    WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headMs, sizeof headMs);
+}
+
+// A call that failed once the deadline had passed failed because of it (WinHTTP's own
+// timeout, or under Wine the socket's), and says so with the deadline's own error.
+std::unexpected<Error> failAfter(const Context& ctx, const std::string& url, DWORD code) {
+    if (auto err = ctx.err()) return std::unexpected(Error::wrap("Get \"" + url + "\": ", *err));
+    return fail("Get \"" + url + "\": " + winhttpErrorText(code));
 }
 
 class WinHttpBody : public Reader {
@@ -90,13 +103,7 @@ public:
     }
 
 private:
-    std::unexpected<Error> failure(DWORD code) const {
-        // A timeout that the deadline caused reads as the deadline's own error.
-        if (code == ERROR_WINHTTP_TIMEOUT) {
-            if (auto err = ctx_.err()) return std::unexpected(Error::wrap("Get \"" + url_ + "\": ", *err));
-        }
-        return fail("Get \"" + url_ + "\": " + winhttpErrorText(code));
-    }
+    std::unexpected<Error> failure(DWORD code) const { return failAfter(ctx_, url_, code); }
 
     Handle connection_;
     Handle request_;
@@ -182,12 +189,6 @@ public:
     }
 
 private:
-    static std::unexpected<Error> failAfter(const Context& ctx, const std::string& url, DWORD code) {
-        if (code == ERROR_WINHTTP_TIMEOUT) {
-            if (auto err = ctx.err()) return std::unexpected(Error::wrap("Get \"" + url + "\": ", *err));
-        }
-        return fail("Get \"" + url + "\": " + winhttpErrorText(code));
-    }
 
     static std::wstring contentEncoding(HINTERNET request) {
         wchar_t value[64] = {};

@@ -112,22 +112,18 @@ TEST_F(HttpClientTest, DeadlineBoundsHeadAndBody) {
     EXPECT_TRUE(error->is(errDeadlineExceeded())) << error->text();
 }
 
-TEST_F(HttpClientTest, CancellationStopsAStalledBody) {
-    server.route("/stall", stallAfter("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab"));
+TEST_F(HttpClientTest, CancellationEndsATransferInFlight) {
+    server.route("/slow", trickle(std::string(100000, 's'), 10, 20ms));
     Context cancellable = ctx.withCancel();
-    auto r = get("/stall", cancellable);
+    auto r = get("/slow", cancellable);
     ASSERT_TRUE(r) << r.error().text();
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(200ms);
-        cancellable.cancel();
-    });
+    char buf[64];
+    ASSERT_TRUE(r->body->read(buf));
+    cancellable.cancel();
     std::optional<Error> error;
     readAll(*r->body, &error);
-    canceller.join();
     ASSERT_TRUE(error);
-    // WinHTTP can only notice between reads, once its own receive wait ends; both clients
-    // must end the read with an error rather than hang.
-    EXPECT_FALSE(error->text().empty());
+    EXPECT_TRUE(error->is(errCanceled())) << error->text();
 }
 
 TEST_F(HttpClientTest, IdleLimitEndsASilentTransfer) {

@@ -1,0 +1,487 @@
+#!/usr/bin/env bash
+# End-to-end roads of the real Runegate.exe: under Wine on a virtual screen, against nginx
+# serving update folders made by mkupdate on 127.0.0.1, driven with xdotool like a player,
+# and judged by the files on disk, the server's access log, the processes and pixels of
+# screenshots (PLAY's face, the server lights, the red of an error in the status line).
+#
+# usage: tests/e2e/run.sh [road...]        every road when none is named
+# Prints "e2e <road>: PASS", "FAIL: <why>" or "SKIP: <why>" per road, then "N passed, M failed";
+# exits non-zero when a road failed. Keeps its work and screenshots in build/e2e/ and its
+# Wine prefix (slow to make) in build/e2e-wineprefix/.
+# Needs the windows build (Runegate, launcher_probe, e2e_hold_file) and the native mkupdate.
+set -uo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$root/scripts/lib/wait.sh"
+source "$root/scripts/lib/ports.sh"
+source "$root/scripts/lib/xvfb.sh"
+source "$root/scripts/lib/wine.sh"
+source "$root/scripts/lib/nginx.sh"
+source "$root/scripts/lib/screen.sh"
+
+exe="$root/build/windows/cmd/Runegate/Runegate.exe"
+game_exe="$root/build/windows/tests/launcher_probe.exe"  # the test game: writes probe.txt beside itself
+hold_exe="$root/build/windows/tests/e2e/e2e_hold_file.exe"
+mkupdate="$root/build/native/tools/mkupdate/mkupdate"
+work="$root/build/e2e"
+
+all_roads=(fresh second_start no_ini no_server file_in_use self_update play damaged_same_time server_lights https)
+roads=("$@")
+[ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
+
+for f in "$exe" "$game_exe" "$hold_exe" "$mkupdate"; do
+  [ -f "$f" ] || { echo "e2e: missing $f (build the windows and native presets first)" >&2; exit 2; }
+done
+
+# HTTPS: Wine's WinHTTP checks certificates against the system's root store as it is when a
+# program runs (Wine 8 keeps no copy in the prefix). The https road adds its test authority
+# there while its launchers run, and removes it again; so does the exit trap.
+system_ca=/usr/local/share/ca-certificates/runegate-e2e-test.crt
+can_trust() { [ "$(id -u)" -eq 0 ] && command -v update-ca-certificates >/dev/null; }
+trust() {
+  cp "$1" "$system_ca"
+  update-ca-certificates >/dev/null 2>&1
+}
+untrust() {
+  if [ -f "$system_ca" ]; then
+    rm -f "$system_ca"
+    update-ca-certificates >/dev/null 2>&1
+  fi
+}
+
+# certificates FOLDER: a test authority (ca.crt), a certificate for localhost that it signed
+# (server.crt/key), and one for the same name that nobody signed (stranger.crt/key).
+certificates() {
+  mkdir -p "$1"
+  (
+    cd "$1" || exit 1
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 30 \
+      -subj "/CN=Runegate e2e test authority" \
+      -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+    openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj "/CN=localhost"
+    printf 'subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n' >server.ext
+    openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -set_serial "0x$(openssl rand -hex 8)" \
+      -days 30 -extfile server.ext -out server.crt
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout stranger.key -out stranger.crt -days 30 \
+      -subj "/CN=localhost" -addext "subjectAltName=DNS:localhost"
+  ) >/dev/null 2>&1
+}
+
+XVFB_PID="" NGINX_PID=""
+cleanup() {
+  untrust
+  stop_wine
+  stop_nginx
+  stop_xvfb
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# ---------------------------------------------------------------------------------------
+# The stage, made once: screen, Wine prefix, game files, update folders, nginx.
+
+rm -rf "$work"
+mkdir -p "$work"
+start_xvfb || exit 2
+use_wine_prefix "$root/build/e2e-wineprefix"
+[ -f "$WINEPREFIX/.runegate-ready" ] || echo "e2e: making the Wine prefix (once; about a minute)"
+make_wine_prefix
+
+python3 "$root/scripts/lib/make_game.py" "$work/source" test "$game_exe"
+# Another launcher build: the same program with bytes after its end (a different hash).
+cp "$exe" "$work/offered.exe"
+echo "another Runegate build" >>"$work/offered.exe"
+printf '[{"date":"1 Jan","title":"First","text":"One."},{"date":"2 Jan","title":"Second","text":"Two."}]' \
+  >"$work/news.json"
+
+# nginx's HTTP port (also the login server that answers), a port where nothing listens (the
+# game server, and an update server that is down), and two HTTPS ports.
+{ read -r port; read -r offline_port; read -r tls_port; read -r stranger_port; } < <(free_ports 4)
+publish() {  # folder launcher
+  "$mkupdate" --launcher "$2" --news "$work/news.json" --server-name "E2E Realm" \
+    --login "127.0.0.1:$port" --game "127.0.0.1:$offline_port" --exe system/l2.exe \
+    "$work/source" "$work/www/$1" >/dev/null
+}
+publish main "$exe"              # offers the running launcher itself: no self-update
+publish selfupdate "$work/offered.exe"
+tls_servers=""
+if can_trust; then
+  certificates "$work/tls"
+  tls_server() {  # PORT CERTIFICATE_NAME
+    echo "server { listen 127.0.0.1:$1 ssl; server_name localhost; root $work/www;
+      ssl_certificate $work/tls/$2.crt; ssl_certificate_key $work/tls/$2.key; }"
+  }
+  tls_servers="$(tls_server "$tls_port" server) $(tls_server "$stranger_port" stranger)"
+fi
+start_nginx "$work/nginx" "$work/www" "$port" "" "$tls_servers" || exit 2
+access_log="$work/nginx/access.log"
+
+# ---------------------------------------------------------------------------------------
+# Helpers of the roads. A road runs in a subshell; fail ends it with the reason.
+
+fail() {
+  echo "$*"
+  exit 1
+}
+
+skip() {
+  echo "$*"
+  exit 3
+}
+
+# new_game URL [NAME]: an empty game folder holding Runegate.exe and an INI naming URL; sets GAME.
+new_game() {
+  GAME="$road_dir/${2:-game}"
+  mkdir -p "$GAME"
+  cp "$exe" "$GAME/Runegate.exe"
+  write_ini "$1"
+}
+
+write_ini() {  # URL [more lines]
+  printf '[Runegate]\r\nUpdateUrl=%s\r\n%s' "$1" "${2:-}" >"$GAME/Runegate.ini"
+}
+
+# copy_game FOLDER: GAME becomes a copy of FOLDER with times kept (the hash cache stays valid).
+copy_game() {
+  GAME="$road_dir/game"
+  cp -a "$1" "$GAME"
+}
+
+start_launcher() {
+  (cd "$GAME" && exec wine Runegate.exe) >>"$road_dir/wine.log" 2>&1 &
+  LAUNCHER_PID=$!
+  if ! wait_until 60 launcher_window >/dev/null; then
+    import -window root "$road_dir/screen.png"
+    ps -eo pid,etime,args | grep -iE 'wine|\.exe' | grep -v grep >"$road_dir/processes.txt"
+    local state="is still running"
+    launcher_ended && state="has ended"
+    fail "no launcher window within 60 s; the launcher process $state (screen.png, processes.txt)"
+  fi
+}
+
+# snap: a screenshot of the window into the road's folder; sets SHOT.
+shot_count=0
+snap() {
+  shot_count=$((shot_count + 1))
+  SHOT="$road_dir/shot-$(printf '%02d' "$shot_count").png"
+  shot "$SHOT" 2>/dev/null
+}
+
+play_is() { snap && [ "$(play_look "$SHOT")" = "$1" ]; }
+
+# await_play usable|disabled SECONDS: until PLAY looks so; SHOT is the screenshot that showed it.
+await_play() {
+  wait_until "$2" play_is "$1" || fail "PLAY not $1 within $2 s (last: $SHOT)"
+}
+
+launcher_ended() { ! kill -0 "$LAUNCHER_PID" 2>/dev/null; }
+no_window() { ! launcher_window >/dev/null; }
+
+# close_launcher: the close button; the window must go.
+close_launcher() {
+  click_at 933 22
+  wait_until 20 no_window || fail "the close button did not close the window"
+}
+
+# The access log: mark a position, then read what came after it.
+log_mark() { wc -l <"$access_log"; }
+log_since() { tail -n +$(($1 + 1)) "$access_log"; }
+requested() {  # MARK PATTERN: count of matching requests after MARK
+  log_since "$1" | grep -cE "$2"
+}
+
+# same_files: every source file is in GAME with the same content.
+same_files() {
+  python3 - "$work/source" "$GAME" <<'EOF'
+import filecmp, os, sys
+src, game = sys.argv[1:]
+bad = []
+for folder, _, names in os.walk(src):
+    for name in names:
+        rel = os.path.relpath(os.path.join(folder, name), src)
+        there = os.path.join(game, rel)
+        if not os.path.isfile(there) or not filecmp.cmp(os.path.join(src, rel), there, shallow=False):
+            bad.append(rel)
+if bad:
+    print("differ or missing:", ", ".join(sorted(bad)[:5]), f"({len(bad)})")
+    sys.exit(1)
+EOF
+}
+
+# snapshot FOLDER: every file but the INI: its path, size and time, then its hash.
+snapshot() {
+  (cd "$1" && find . -type f ! -name Runegate.ini -printf '%P %s %T@\n' | sort &&
+    find . -type f ! -name Runegate.ini -print0 | sort -z | xargs -0 -r sha256sum)
+}
+
+# ---------------------------------------------------------------------------------------
+# The roads.
+
+# A fresh folder: every file arrives, the cache is compact JSON in key order, PLAY usable.
+road_fresh() {
+  new_game "http://127.0.0.1:$port/main/"
+  local mark; mark=$(log_mark)
+  start_launcher
+  await_play usable 90
+  [ "$(status_error_pixels "$SHOT")" -eq 0 ] || fail "the status line shows an error ($SHOT)"
+  close_launcher
+  same_files || fail "the game folder does not match the update"
+  local files; files=$(find "$work/source" -type f | wc -l)
+  [ "$(requested "$mark" '^/main/files/.* 200 ')" -eq "$files" ] || fail "not one download per file"
+  python3 - "$GAME/Runegate.cache" "$work/source" <<'EOF' || fail "Runegate.cache is not as written by the launcher"
+import hashlib, json, os, sys
+cache, src = sys.argv[1:]
+raw = open(cache, "rb").read()
+doc = json.loads(raw, object_pairs_hook=lambda pairs: pairs)
+keys = [k for k, _ in doc]
+assert keys == sorted(keys, key=lambda k: k.encode()), "paths not in byte order"
+for rel, entry in doc:
+    assert [k for k, _ in entry] == ["s", "m", "h"], f"{rel}: members {entry}"
+compact = json.dumps({k: dict(v) for k, v in doc}, separators=(",", ":"), ensure_ascii=False).encode()
+assert raw == compact, "not compact JSON"
+entries = {k: dict(v) for k, v in doc}
+for folder, _, names in os.walk(src):
+    for name in names:
+        path = os.path.join(folder, name)
+        rel = os.path.relpath(path, src)
+        data = open(path, "rb").read()
+        assert entries[rel]["s"] == len(data) and entries[rel]["h"] == hashlib.sha256(data).hexdigest(), rel
+EOF
+  cp -a "$GAME" "$work/synced"  # the starting point of the roads that need a current folder
+}
+
+needs_synced() { [ -d "$work/synced" ] || fail "needs the folder that the fresh road synced"; }
+
+# A second start: nothing is downloaded, the run ends without error, nothing changes.
+road_second_start() {
+  needs_synced
+  copy_game "$work/synced"
+  local before; before="$(snapshot "$GAME" | grep -v Runegate.cache)"
+  local mark; mark=$(log_mark)
+  start_launcher
+  await_play usable 60
+  [ "$(status_error_pixels "$SHOT")" -eq 0 ] || fail "the status line shows an error ($SHOT)"
+  close_launcher
+  [ "$(requested "$mark" '^/main/manifest\.json')" -eq 1 ] || fail "the manifest was not fetched once"
+  [ "$(requested "$mark" '/files/')" -eq 0 ] || fail "files were downloaded: $(log_since "$mark" | grep /files/ | head -3)"
+  [ "$(snapshot "$GAME" | grep -v Runegate.cache)" = "$before" ] || fail "game files changed"
+}
+
+# No INI file: the commented default appears byte for byte; not configured (red), PLAY usable.
+road_no_ini() {
+  GAME="$road_dir/game"
+  mkdir -p "$GAME"
+  cp "$exe" "$GAME/Runegate.exe"
+  local mark; mark=$(log_mark)
+  start_launcher
+  await_play usable 60
+  [ "$(status_error_pixels "$SHOT")" -gt 20 ] || fail "no error in the status line ($SHOT)"
+  close_launcher
+  cat >"$road_dir/expected.ini" <<'EOF'
+[Runegate]
+; Address of the folder where you uploaded the output of Runeforge
+; (the folder that contains manifest.json). Example:
+; UpdateUrl=https://www.example.com/update/
+UpdateUrl=
+
+; Optional - normally these come from the server (builder.ini) automatically.
+Website=
+Register=
+LoginServer=
+GameServer=
+EOF
+  cmp "$road_dir/expected.ini" "$GAME/Runegate.ini" || fail "Runegate.ini differs from the default text"
+  [ "$(log_since "$mark" | wc -l)" -eq 0 ] || fail "requests were made without an update address"
+  [ "$(find "$GAME" -type f | wc -l)" -eq 2 ] || fail "files other than the launcher and its INI appeared"
+}
+
+# No server, then a 404 for the manifest: no file changes, the error shows, PLAY usable.
+road_no_server() {
+  copy_game "$work/source"
+  rm "$GAME/system/Core.u"
+  printf 'old' >"$GAME/system/l2.ini"
+  cp "$exe" "$GAME/Runegate.exe"
+  local before; before="$(snapshot "$GAME")"
+  local url
+  for url in "http://127.0.0.1:$offline_port/" "http://127.0.0.1:$port/missing/"; do
+    write_ini "$url"
+    local mark; mark=$(log_mark)
+    start_launcher
+    await_play usable 60
+    [ "$(status_error_pixels "$SHOT")" -gt 20 ] || fail "$url: no error in the status line ($SHOT)"
+    close_launcher
+    [ "$(snapshot "$GAME")" = "$before" ] || fail "$url: files changed"
+    case "$url" in
+      *missing*) [ "$(requested "$mark" '^/missing/manifest\.json.* 404 ')" -eq 1 ] || fail "no 404 for the manifest" ;;
+    esac
+    stop_wine
+  done
+}
+
+# A game file held open by another process: the run fails, the file is untouched, PLAY
+# usable; released, FULL CHECK puts the new file in place.
+road_file_in_use() {
+  needs_synced
+  copy_game "$work/synced"
+  local held="$GAME/system/Interface.u"
+  python3 - "$held" <<'EOF'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+data[1000:1010] = b"0123456789"
+open(sys.argv[1], "wb").write(data)
+EOF
+  local damaged; damaged="$(sha256sum <"$held")"
+  wine "$hold_exe" "$(windows_path "$held")" "$(windows_path "$road_dir/release")" >"$road_dir/hold.out" 2>&1 &
+  local hold_pid=$!
+  wait_until 60 grep -q holding "$road_dir/hold.out" || fail "the helper did not hold the file: $(cat "$road_dir/hold.out")"
+  local mark; mark=$(log_mark)
+  start_launcher
+  await_play usable 90
+  [ "$(status_error_pixels "$SHOT")" -gt 20 ] || fail "no error in the status line ($SHOT)"
+  [ "$(sha256sum <"$held")" = "$damaged" ] || fail "the held file changed"
+  [ "$(requested "$mark" '^/main/files/system/Interface\.u\.gz 200 ')" -eq 1 ] ||
+    fail "the held file was not downloaded exactly once"
+  [ -z "$(find "$GAME" -name '*.rgt-tmp')" ] || fail "a download's temporary file was left behind"
+
+  touch "$road_dir/release"
+  wait_until 20 bash -c "! kill -0 $hold_pid 2>/dev/null" || fail "the helper did not let go"
+  mark=$(log_mark)
+  click_at 796 407  # FULL CHECK
+  wait_until 60 bash -c "tail -n +$((mark + 1)) '$access_log' | grep -q '^/main/files/system/Interface'" ||
+    fail "FULL CHECK did not download the file again"
+  await_play usable 60
+  [ "$(status_error_pixels "$SHOT")" -eq 0 ] || fail "the full check ended in an error ($SHOT)"
+  close_launcher
+  cmp -s "$held" "$work/source/system/Interface.u" || fail "FULL CHECK did not put the file in place"
+}
+
+# Self-update: the old launcher fetches the offered build, swaps, starts it and exits; the
+# new one cleans up and syncs the folder.
+road_self_update() {
+  new_game "http://127.0.0.1:$port/selfupdate/"
+  local mark; mark=$(log_mark)
+  start_launcher
+  wait_until 90 launcher_ended || fail "the old launcher did not exit"
+  wait_until 30 launcher_window >/dev/null || fail "no window of the new launcher"
+  await_play usable 90
+  close_launcher
+  cmp -s "$GAME/Runegate.exe" "$work/offered.exe" || fail "Runegate.exe is not the offered build"
+  local leftovers='Runegate.old Runegate.exe.old Runegate.exe.new'
+  wait_until 15 bash -c "cd '$GAME' && ! ls $leftovers 2>/dev/null | grep -q ." ||
+    fail "left behind: $(cd "$GAME" && ls $leftovers 2>/dev/null)"
+  local hash; hash="$(sha256sum "$work/offered.exe" | cut -c1-12)"
+  [ "$(requested "$mark" "^/selfupdate/Runegate\.exe\?h=$hash 200 ")" -eq 1 ] ||
+    fail "the offered launcher was not fetched once with its hash"
+  same_files || fail "the new launcher did not sync the folder"
+}
+
+# PLAY starts system/l2.exe in its own folder, and the launcher exits.
+road_play() {
+  needs_synced
+  copy_game "$work/synced"
+  start_launcher
+  await_play usable 60
+  click_at 832 490
+  wait_until 20 launcher_ended || fail "the launcher did not exit after PLAY"
+  wait_until 20 test -s "$GAME/system/probe.txt" || fail "the game did not start"
+  local cwd expected
+  cwd="$(sed -n 3p "$GAME/system/probe.txt" | tr -d '\r')"
+  expected="$(windows_path "$GAME/system")"
+  [ "$cwd" = "$expected" ] || fail "the game ran in '$cwd', not '$expected'"
+}
+
+# A file damaged with its size and time kept: the cache vouches for it on a normal start;
+# FULL CHECK hashes it and downloads it again, and nothing else.
+road_damaged_same_time() {
+  needs_synced
+  copy_game "$work/synced"
+  local damaged="$GAME/system/Core.u"
+  python3 - "$damaged" <<'EOF'
+import os, sys
+path = sys.argv[1]
+st = os.stat(path)
+with open(path, "r+b") as f:
+    f.seek(4096)
+    f.write(b"damage")
+os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns))
+EOF
+  local mark; mark=$(log_mark)
+  start_launcher
+  await_play usable 60
+  [ "$(requested "$mark" '/files/')" -eq 0 ] || fail "a normal start downloaded files"
+  cmp -s "$damaged" "$work/source/system/Core.u" && fail "the damaged file was replaced without a full check"
+  mark=$(log_mark)
+  click_at 796 407  # FULL CHECK
+  wait_until 60 bash -c "tail -n +$((mark + 1)) '$access_log' | grep -q '^/main/files/system/Core'" ||
+    fail "FULL CHECK did not download the damaged file"
+  await_play usable 60
+  close_launcher
+  cmp -s "$damaged" "$work/source/system/Core.u" || fail "FULL CHECK did not repair the file"
+  [ "$(requested "$mark" '/files/')" -eq 1 ] || fail "FULL CHECK downloaded more than the damaged file"
+}
+
+# The server lights: the login server's address answers (green), the game server's not (red).
+road_server_lights() {
+  needs_synced
+  copy_game "$work/synced"
+  write_ini "http://127.0.0.1:$port/main/" \
+    "LoginServer=127.0.0.1:$port"$'\r\n'"GameServer=127.0.0.1:$offline_port"$'\r\n'
+  start_launcher
+  lights_lit() { snap && [ "$(light "$SHOT" login)" = green ] && [ "$(light "$SHOT" game)" = red ]; }
+  wait_until 60 lights_lit ||
+    fail "lights login $(light "$SHOT" login), game $(light "$SHOT" game), not green and red ($SHOT)"
+  close_launcher
+}
+
+# HTTPS with a certificate for localhost from the test authority: the folder syncs. The
+# same name signed by an unknown authority: refused, nothing downloaded, PLAY usable.
+road_https() {
+  [ -n "$tls_servers" ] || skip "adding a test authority needs root and update-ca-certificates"
+  trust "$work/tls/ca.crt"
+  new_game "https://localhost:$tls_port/main/"
+  local mark; mark=$(log_mark)
+  start_launcher
+  await_play usable 90
+  [ "$(status_error_pixels "$SHOT")" -eq 0 ] || fail "the status line shows an error ($SHOT)"
+  close_launcher
+  same_files || fail "the game folder does not match the update"
+  [ "$(requested "$mark" '^/main/files/.* 200 ')" -eq "$(find "$work/source" -type f | wc -l)" ] ||
+    fail "not one download per file"
+  stop_wine
+
+  new_game "https://localhost:$stranger_port/main/" stranger
+  mark=$(log_mark)
+  start_launcher
+  await_play usable 60
+  [ "$(status_error_pixels "$SHOT")" -gt 20 ] || fail "an untrusted certificate was accepted ($SHOT)"
+  close_launcher
+  [ "$(log_since "$mark" | wc -l)" -eq 0 ] || fail "requests passed an untrusted certificate"
+  [ "$(find "$GAME" -type f | wc -l)" -eq 2 ] || fail "files arrived through an untrusted certificate"
+  untrust
+}
+
+# ---------------------------------------------------------------------------------------
+
+passed=0
+failed=0
+for road in "${roads[@]}"; do
+  road_dir="$work/$road"
+  mkdir -p "$road_dir"
+  started=$SECONDS
+  (road_"$road") >"$road_dir/road.log" 2>&1
+  outcome=$?
+  if [ "$outcome" -eq 0 ]; then
+    echo "e2e $road: PASS ($((SECONDS - started)) s)"
+    passed=$((passed + 1))
+  elif [ "$outcome" -eq 3 ]; then
+    echo "e2e $road: SKIP: $(tail -1 "$road_dir/road.log")"
+  else
+    echo "e2e $road: FAIL: $(tail -1 "$road_dir/road.log") ($((SECONDS - started)) s)"
+    failed=$((failed + 1))
+  fi
+  stop_wine
+  untrust
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
