@@ -53,7 +53,7 @@ run_fuzz() {
     fi
     if "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -max_len=65536 \
         -artifact_prefix="$logs/" "$corpus" >"$logs/fuzz-$name.log" 2>&1; then
-      echo "fuzz $name: clean for ${fuzz_seconds}s ($(grep -oE '#[0-9]+' "$logs/fuzz-$name.log" | tail -1 | tr -d '#') runs)"
+      echo "fuzz $name: clean for ${fuzz_seconds}s ($(grep -oE '^Done [0-9]+ runs' "$logs/fuzz-$name.log" | tail -1 | cut -d' ' -f2) runs)"
       passed=$((passed + 1))
     else
       echo "fuzz $name: FAILED"; tail -40 "$logs/fuzz-$name.log"
