@@ -11,6 +11,8 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <optional>
 
 #include "core/platform/gunzip.h"
 #include "core/platform/http.h"
@@ -88,21 +90,43 @@ class WinHttpBody : public Reader {
 public:
     WinHttpBody(Handle connection, Handle request, Context ctx, const HttpRequest& req)
         : connection_(std::move(connection)), request_(std::move(request)), ctx_(std::move(ctx)), url_(req.url),
-          idle_(req.idleTimeout) {}
+          idle_(req.idleTimeout), expected_(contentLength(request_.h)) {}
 
     Result<std::size_t> read(std::span<char> buffer) override {
         if (auto err = ctx_.err()) return std::unexpected(Error::wrap("Get \"" + url_ + "\": ", *err));
         narrowTimeouts(request_.h, ctx_, idle_);
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(request_.h, &available)) return failure(GetLastError());
-        if (available == 0) return std::size_t{0};
+        if (available == 0) return endOfBody();
         DWORD want = static_cast<DWORD>(std::min<std::size_t>({buffer.size(), available, 1u << 30}));
         DWORD got = 0;
         if (!WinHttpReadData(request_.h, buffer.data(), want, &got)) return failure(GetLastError());
+        received_ += got;
         return static_cast<std::size_t>(got);
     }
 
 private:
+    // WinHTTP ends a body quietly when the server closes the connection early; the
+    // announced length tells that apart from the real end.
+    Result<std::size_t> endOfBody() const {
+        if (expected_ && received_ < *expected_)
+            return fail("Get \"" + url_ + "\": the connection closed with " + std::to_string(*expected_ - received_) +
+                        " bytes of the body not received");
+        return std::size_t{0};
+    }
+
+    static std::optional<std::uint64_t> contentLength(HINTERNET request) {
+        wchar_t value[32] = {};
+        DWORD size = sizeof value;
+        if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, value, &size,
+                                 WINHTTP_NO_HEADER_INDEX))
+            return std::nullopt;
+        wchar_t* end = nullptr;
+        std::uint64_t n = std::wcstoull(value, &end, 10);
+        if (end == value || *end != L'\0') return std::nullopt;
+        return n;
+    }
+
     std::unexpected<Error> failure(DWORD code) const { return failAfter(ctx_, url_, code); }
 
     Handle connection_;
@@ -110,6 +134,8 @@ private:
     Context ctx_;
     std::string url_;
     std::chrono::seconds idle_;
+    std::optional<std::uint64_t> expected_;  // Content-Length, when the server sent one
+    std::uint64_t received_ = 0;
 };
 
 // A body with a gzip content coding, decoded on the way out.

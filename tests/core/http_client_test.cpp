@@ -95,6 +95,28 @@ TEST_F(HttpClientTest, TransportFailuresNameTheUrl) {
     }
 }
 
+// A connection that closes before the announced length is a failure, not the end of the
+// body, with the raw body and with a gzip content coding alike.
+TEST_F(HttpClientTest, BodyCutShortOfItsLengthFails) {
+    server.route("/cut", truncated("0123456789", 4));
+    const std::string zipped = gzipBytes(std::string(5000, 'z'));
+    server.route("/cut-gz", [zipped](const TestRequest&, TestConn& conn) {
+        conn.send("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(zipped.size()) +
+                  "\r\n\r\n" + zipped.substr(0, zipped.size() - 6));
+        conn.close();
+    });
+    for (const char* path : {"/cut", "/cut-gz"}) {
+        SCOPED_TRACE(path);
+        std::optional<Error> error;
+        if (auto r = get(path))  // the failure may come with the head already
+            readAll(*r->body, &error);
+        else
+            error = r.error();
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->text().find(server.url(path)), std::string::npos) << error->text();
+    }
+}
+
 TEST_F(HttpClientTest, DeadlineBoundsHeadAndBody) {
     server.route("/silent", stallAfter(""));
     server.route("/slow-body", stallAfter("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial"));

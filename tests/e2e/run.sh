@@ -25,7 +25,8 @@ hold_exe="$root/build/windows/tests/e2e/e2e_hold_file.exe"
 mkupdate="$root/build/native/tools/mkupdate/mkupdate"
 work="$root/build/e2e"
 
-all_roads=(fresh second_start no_ini no_server file_in_use self_update play damaged_same_time server_lights https)
+all_roads=(fresh second_start no_ini no_server file_in_use self_update play damaged_same_time server_lights https
+  dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
@@ -95,8 +96,8 @@ printf '[{"date":"1 Jan","title":"First","text":"One."},{"date":"2 Jan","title":
   >"$work/news.json"
 
 # nginx's HTTP port (also the login server that answers), a port where nothing listens (the
-# game server, and an update server that is down), and two HTTPS ports.
-{ read -r port; read -r offline_port; read -r tls_port; read -r stranger_port; } < <(free_ports 4)
+# game server, and an update server that is down), two HTTPS ports, and the fault server's.
+{ read -r port; read -r offline_port; read -r tls_port; read -r stranger_port; read -r fault_port; } < <(free_ports 5)
 publish() {  # folder launcher
   "$mkupdate" --launcher "$2" --news "$work/news.json" --server-name "E2E Realm" \
     --login "127.0.0.1:$port" --game "127.0.0.1:$offline_port" --exe system/l2.exe \
@@ -458,6 +459,196 @@ road_https() {
   [ "$(log_since "$mark" | wc -l)" -eq 0 ] || fail "requests passed an untrusted certificate"
   [ "$(find "$GAME" -type f | wc -l)" -eq 2 ] || fail "files arrived through an untrusted certificate"
   untrust
+}
+
+# ---------------------------------------------------------------------------------------
+# Faults: the fault server (tests/e2e/fault_server.py) serves the main update folder and
+# misbehaves at the paths a road names. The roads start from a folder where the maps (the
+# first files to download) and the textures (the last) are missing and system/Engine.u (in
+# between) is an older build, so that a failure shows what stays before and after it.
+
+# start_faults RULE...: the fault server on fault_port with those rules, logging to FAULT_LOG;
+# it stops with the road.
+start_faults() {
+  FAULT_LOG="$road_dir/faults-$((++fault_runs)).log"
+  python3 "$root/tests/e2e/fault_server.py" "$fault_port" "$work/www/main" "$FAULT_LOG" "$@" \
+    >>"$road_dir/faults.out" 2>&1 &
+  FAULT_PID=$!
+  trap stop_faults EXIT
+  wait_until 20 port_open "$fault_port" || fail "the fault server did not start: $(cat "$road_dir/faults.out")"
+}
+fault_runs=0
+
+stop_faults() {
+  kill "$FAULT_PID" 2>/dev/null
+  wait "$FAULT_PID" 2>/dev/null
+  return 0
+}
+
+fault_requests() {  # PATTERN: how many requests in FAULT_LOG match
+  grep -cE "$1" "$FAULT_LOG"
+}
+
+# fault_game: GAME as described above, its INI naming the fault server; keeps a copy of it
+# as it was in BEFORE.
+fault_game() {
+  copy_game "$work/source"
+  rm -r "$GAME/maps" "$GAME/textures"
+  head -c 500000 "$work/source/system/Core.u" >"$GAME/system/Engine.u"
+  cp "$exe" "$GAME/Runegate.exe"
+  write_ini "http://127.0.0.1:$fault_port/"
+  BEFORE="$road_dir/before"
+  cp -a "$GAME" "$BEFORE"
+}
+
+# whole_files: nothing in GAME is partial: no download's temporary file, and every game file
+# is either as it was in BEFORE or as published.
+whole_files() {
+  python3 - "$GAME" "$BEFORE" "$work/source" <<'EOF'
+import filecmp, os, sys
+game, before, source = sys.argv[1:]
+bad = []
+for folder, _, names in os.walk(game):
+    for name in names:
+        rel = os.path.relpath(os.path.join(folder, name), game)
+        if rel in ("Runegate.exe", "Runegate.ini", "Runegate.cache"):
+            continue
+        here = os.path.join(game, rel)
+        if not any(os.path.isfile(os.path.join(ref, rel)) and
+                   filecmp.cmp(here, os.path.join(ref, rel), shallow=False) for ref in (before, source)):
+            bad.append(rel)
+if bad:
+    print("partial or foreign:", ", ".join(sorted(bad)[:5]), f"({len(bad)})")
+    sys.exit(1)
+EOF
+}
+
+# status_line FILE OUT: the status line of a screenshot, cut out.
+status_line() { convert "$1" -crop 680x22+30+450 +repage "$2"; }
+
+# unreachable_line: sets UNREACHABLE to a picture of the status line that says "Cannot reach
+# the update server. You can still play.", made once by starting a launcher against a port
+# where nothing listens.
+unreachable_line() {
+  UNREACHABLE="$work/unreachable-line.png"
+  [ -f "$UNREACHABLE" ] && return 0
+  local game="${GAME:-}"
+  GAME="$road_dir/offline"
+  mkdir -p "$GAME"
+  cp "$exe" "$GAME/Runegate.exe"
+  write_ini "http://127.0.0.1:$offline_port/"
+  start_launcher
+  await_play usable 60
+  close_launcher
+  status_line "$SHOT" "$UNREACHABLE"
+  GAME="$game"
+}
+
+says_unreachable() {  # SCREENSHOT
+  status_line "$1" "$road_dir/line.png"
+  [ "$(compare -metric AE "$road_dir/line.png" "$UNREACHABLE" null: 2>&1)" = 0 ]
+}
+
+# The failure of system/Engine.u after its three attempts: the maps before it arrived and
+# are in the cache, the old Engine.u is untouched, the textures after it were not tried.
+engine_failed() {
+  [ "$(status_error_pixels "$SHOT")" -gt 20 ] || fail "no error in the status line ($SHOT)"
+  says_unreachable "$SHOT" && fail "the status line says the server is unreachable ($SHOT)"
+  close_launcher
+  whole_files || fail "a file was left partial"
+  [ -z "$(find "$GAME" -name '*.rgt-tmp')" ] || fail "a download's temporary file was left behind"
+  cmp -s "$GAME/system/Engine.u" "$BEFORE/system/Engine.u" || fail "the old Engine.u changed"
+  [ "$(fault_requests '^/files/system/Engine\.u\.gz ')" -eq 3 ] || fail "Engine.u was not tried three times"
+  [ "$(fault_requests '^/files/textures/')" -eq 0 ] || fail "files after the failed one were tried"
+  [ ! -e "$GAME/textures" ] || fail "files after the failed one arrived"
+  python3 - "$GAME" "$work/source" <<'EOF' || fail "the maps did not arrive or are not in the cache"
+import filecmp, hashlib, json, os, sys
+game, source = sys.argv[1:]
+cache = json.load(open(os.path.join(game, "Runegate.cache"), encoding="utf-8"))
+for name in os.listdir(os.path.join(source, "maps")):
+    rel = "maps/" + name
+    assert filecmp.cmp(os.path.join(game, rel), os.path.join(source, rel), shallow=False), rel
+    assert cache[rel]["h"] == hashlib.sha256(open(os.path.join(source, rel), "rb").read()).hexdigest(), rel
+EOF
+}
+
+# The connection drops halfway through Engine.u once: the next attempt gets it, the run ends well.
+road_dropped_connection() {
+  fault_game
+  start_faults drop:1=/files/system/Engine.u.gz
+  start_launcher
+  await_play usable 90
+  [ "$(status_error_pixels "$SHOT")" -eq 0 ] || fail "the status line shows an error ($SHOT)"
+  close_launcher
+  same_files || fail "the game folder does not match the update"
+  [ "$(fault_requests '^/files/system/Engine\.u\.gz 200 ')" -eq 2 ] || fail "Engine.u was not fetched twice"
+  [ -z "$(find "$GAME" -name '*.rgt-tmp')" ] || fail "a download's temporary file was left behind"
+}
+
+# The connection drops halfway through Engine.u every time: three attempts, then the error.
+road_failing_file() {
+  unreachable_line
+  fault_game
+  start_faults drop=/files/system/Engine.u.gz
+  start_launcher
+  await_play usable 90
+  engine_failed
+}
+
+# Engine.u's compressed copy inflates without end: each attempt stops, nothing of it stays.
+road_gzip_bomb() {
+  unreachable_line
+  fault_game
+  start_faults bomb=/files/system/Engine.u.gz
+  start_launcher
+  await_play usable 90
+  engine_failed
+}
+
+# The manifest's body stops coming: the launcher waits out its 20 s limit, then says the
+# server is unreachable; nothing is downloaded.
+road_stalled_manifest() {
+  unreachable_line
+  fault_game
+  start_faults stall=/manifest.json
+  local started=$SECONDS
+  start_launcher
+  local rest=$((12 - (SECONDS - started)))
+  [ "$rest" -le 0 ] || sleep "$rest"
+  play_is disabled || fail "the run ended within 12 s, before the manifest's time limit ($SHOT)"
+  await_play usable 40
+  says_unreachable "$SHOT" || fail "the status line does not say the server is unreachable ($SHOT)"
+  close_launcher
+  [ "$(fault_requests '^/manifest\.json')" -eq 1 ] || fail "the manifest was not asked for once"
+  [ "$(fault_requests '^/files/')" -eq 0 ] || fail "files were downloaded"
+  [ "$(snapshot "$GAME")" = "$(snapshot "$BEFORE")" ] || fail "files changed"
+}
+
+# A manifest that redirects to itself: given up after a bounded number of redirects, the
+# server unreachable. Then a game file that does so: three attempts, each bounded, the error.
+road_redirect_loop() {
+  unreachable_line
+  fault_game
+  start_faults loop=/manifest.json
+  start_launcher
+  await_play usable 60
+  says_unreachable "$SHOT" || fail "the status line does not say the server is unreachable ($SHOT)"
+  close_launcher
+  local asked; asked=$(fault_requests '^/manifest\.json')
+  [ "$asked" -ge 2 ] && [ "$asked" -le 11 ] || fail "the manifest was asked for $asked times, not 2 to 11"
+  [ "$(snapshot "$GAME")" = "$(snapshot "$BEFORE")" ] || fail "files changed"
+  stop_faults
+  stop_wine
+
+  start_faults loop=/files/system/Engine.u.gz
+  start_launcher
+  await_play usable 90
+  asked=$(fault_requests '^/files/system/Engine\.u\.gz ')
+  [ "$asked" -ge 3 ] && [ "$asked" -le 33 ] || fail "Engine.u was asked for $asked times, not 3 to 33"
+  [ "$(status_error_pixels "$SHOT")" -gt 20 ] || fail "no error in the status line ($SHOT)"
+  close_launcher
+  whole_files || fail "a file was left partial"
+  cmp -s "$GAME/system/Engine.u" "$BEFORE/system/Engine.u" || fail "the old Engine.u changed"
 }
 
 # ---------------------------------------------------------------------------------------
