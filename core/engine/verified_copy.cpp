@@ -11,7 +11,7 @@ namespace {
 
 Result<std::string> copyAndHash(Reader& source, File& file, std::int64_t expectedSize, const std::string& corrupted) {
     Sha256 sha;
-    std::vector<char> buffer(256 * 1024);
+    thread_local std::vector<char> buffer(256 * 1024);  // reused: see HashFile
     std::int64_t written = 0;
     for (;;) {
         // Never ask for more than one byte past the expected size: that byte already proves

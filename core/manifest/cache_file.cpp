@@ -16,6 +16,7 @@ Result<std::string> readWholeFile(const std::string& path) {
     constexpr std::size_t kChunk = 64 * 1024;
     auto chunk = std::make_unique_for_overwrite<char[]>(kChunk);
     std::string text;
+    if (auto info = statPath(path); info && info->size > 0) text.reserve(static_cast<std::size_t>(info->size));
     for (;;) {
         Result<std::size_t> n = file->read({chunk.get(), kChunk});
         if (!n) return std::unexpected(n.error());
@@ -34,6 +35,9 @@ Status ReadJSON(const std::string& path, HashCache& dest) {
 
 Status WriteJSON(const std::string& path, const HashCache& value, bool indent) {
     std::string bytes = encodeCache(value, indent);
+    // Most runs end with the cache they started from: reading it back is far cheaper than a
+    // write and a rename (which also sets the file system flushing).
+    if (auto onDisk = readWholeFile(path); onDisk && *onDisk == bytes) return {};
     std::string temp = path + ".tmp";
     Result<File> file = File::create(temp, 0644);
     if (!file) return std::unexpected(file.error());

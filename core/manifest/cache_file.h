@@ -41,7 +41,8 @@ Status decodeCache(std::string_view text, HashCache& dest);
 std::string encodeCache(const HashCache& value, bool indent);
 
 // Encodes value (compact, or indented by two spaces per level) and writes it to path + ".tmp",
-// then renames that over path: a reader sees the old file or the new one, never a mix.
+// then renames that over path: a reader sees the old file or the new one, never a mix. A file
+// that already holds exactly those bytes is left as it is.
 Status WriteJSON(const std::string& path, const HashCache& value, bool indent);
 
 }  // namespace runegate

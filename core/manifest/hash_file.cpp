@@ -11,7 +11,9 @@ Result<std::string> HashFile(const std::string& path, const ChunkFn& onChunk) {
     auto file = File::openRead(path);
     if (!file) return std::unexpected(file.error());
     Sha256 sha;
-    std::vector<char> buffer(256 * 1024);
+    // One buffer per thread for every file: a fresh one per file costs as much as hashing a
+    // small file (allocating, mapping and zeroing 256 KiB).
+    thread_local std::vector<char> buffer(256 * 1024);
     for (;;) {
         auto n = file->read(buffer);
         if (!n) return std::unexpected(n.error());

@@ -18,6 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto pollSlice = std::chrono::milliseconds(100);  // how soon a cancellation is seen
+constexpr std::size_t holdLimit = 1 << 20;                  // unread body bytes kept per transfer
 
 // A multi handle with its one easy handle. Kept for reuse: the connection cache lives in
 // the multi handle, so reusing the pair keeps connections alive between requests.
@@ -84,7 +85,9 @@ public:
         while (!headDone_ && !done_) {
             if (auto ok = pump(); !ok) return ok;
         }
-        if (done_ && result_ != CURLE_OK) return failure(errorText());
+        // A failure after a complete head belongs to the body: read() hands over what did
+        // arrive first, as it would had the failure come later.
+        if (done_ && result_ != CURLE_OK && !headDone_) return failure(errorText());
         return {};
     }
 
@@ -114,14 +117,17 @@ public:
     }
 
 private:
+    // libcurl hands the body over in small pieces. Keeping up to holdLimit of them unread
+    // before pausing spares libcurl from copying into its pause buffers and replaying them.
     static size_t onWrite(char* data, size_t size, size_t count, void* self) {
         auto* body = static_cast<CurlBody*>(self);
-        if (body->pos_ < body->chunk_.size()) {
+        if (body->chunk_.size() - body->pos_ >= holdLimit) {
             body->paused_ = true;
             return CURL_WRITEFUNC_PAUSE;
         }
-        body->chunk_.assign(data, size * count);
+        body->chunk_.erase(0, body->pos_);
         body->pos_ = 0;
+        body->chunk_.append(data, size * count);
         body->lastByte_ = Clock::now();
         return size * count;
     }

@@ -178,6 +178,24 @@ TEST(CacheFileTest, ManyEntriesRoundTrip) {
     EXPECT_EQ(read, cache);
 }
 
+// A file that already holds the encoded bytes is not rewritten; one holding the same
+// entries in another layout is.
+TEST(CacheFileTest, RewritesOnlyWhenTheBytesDiffer) {
+    const HashCache cache = {{"a", {1, 2, "h"}}, {"b", {3, 4, "g"}}};
+    TempDir dir;
+    std::string path = dir.file("Runegate.cache");
+    std::filesystem::path file(std::u8string(path.begin(), path.end()));
+    for (const std::string& before : {encodeCache(cache, false), encodeCache(cache, true)}) {
+        SCOPED_TRACE(before);
+        writeFile(path, before);
+        auto aged = std::filesystem::last_write_time(file) - std::chrono::hours(1);
+        std::filesystem::last_write_time(file, aged);
+        ASSERT_TRUE(WriteJSON(path, cache, false));
+        EXPECT_EQ(readFile(path), encodeCache(cache, false));
+        EXPECT_EQ(std::filesystem::last_write_time(file) == aged, before == encodeCache(cache, false));
+    }
+}
+
 TEST(CacheFileTest, WriteIntoMissingFolderFailsAndLeavesNothing) {
     TempDir dir;
     std::string path = dir.file("missing/Runegate.cache");

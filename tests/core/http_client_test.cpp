@@ -95,8 +95,8 @@ TEST_F(HttpClientTest, TransportFailuresNameTheUrl) {
     }
 }
 
-// A connection that closes before the announced length is a failure, not the end of the
-// body, with the raw body and with a gzip content coding alike.
+// A connection that closes before the announced length is a failed read, not the end of
+// the body, with the raw body and with a gzip content coding alike.
 TEST_F(HttpClientTest, BodyCutShortOfItsLengthFails) {
     server.route("/cut", truncated("0123456789", 4));
     const std::string zipped = gzipBytes(std::string(5000, 'z'));
@@ -107,11 +107,11 @@ TEST_F(HttpClientTest, BodyCutShortOfItsLengthFails) {
     });
     for (const char* path : {"/cut", "/cut-gz"}) {
         SCOPED_TRACE(path);
+        auto r = get(path);
+        ASSERT_TRUE(r) << r.error().text();
+        EXPECT_EQ(r->status, 200);
         std::optional<Error> error;
-        if (auto r = get(path))  // the failure may come with the head already
-            readAll(*r->body, &error);
-        else
-            error = r.error();
+        readAll(*r->body, &error);
         ASSERT_TRUE(error);
         EXPECT_NE(error->text().find(server.url(path)), std::string::npos) << error->text();
     }
