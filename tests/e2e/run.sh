@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end roads of the real Runegate.exe: under Wine on a virtual screen, against nginx
-# serving update folders made by mkupdate on 127.0.0.1, driven with xdotool like a player,
-# and judged by the files on disk, the server's access log, the processes and pixels of
+# serving update folders made by mkupdate on 127.0.0.1 (and, for the faults, a small server
+# that misbehaves on purpose: tests/e2e/fault_server.py), driven with xdotool like a player,
+# and judged by the files on disk, the servers' request logs, the processes and pixels of
 # screenshots (PLAY's face, the server lights, the red of an error in the status line).
 #
 # usage: tests/e2e/run.sh [road...]        every road when none is named
