@@ -52,6 +52,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
         fault = self.server.rules.take(path)
+        self.status = 0  # no response started
         self.sent = 0
         try:
             if fault == "loop":
