@@ -22,12 +22,12 @@ import zlib
 
 
 class Rules:
-    def __init__(self, specs):
+    def __init__(self, rules):
         self.kinds = {}
         self.left = {}
         self.lock = threading.Lock()
-        for spec in specs:
-            kind, path = spec.split("=", 1)
+        for rule in rules:
+            kind, path = rule.split("=", 1)
             kind, _, times = kind.partition(":")
             if kind not in ("drop", "stall", "bomb", "loop"):
                 sys.exit(f"unknown fault kind: {kind}")

@@ -171,6 +171,10 @@ snap() {
 
 play_is() { snap && [ "$(play_look "$SHOT")" = "$1" ]; }
 
+# Whether the status line in SHOT is drawn in the error red, or has none of it.
+shows_error() { [ "$(status_error_pixels "$SHOT")" -gt 20 ]; }
+shows_no_error() { [ "$(status_error_pixels "$SHOT")" -eq 0 ]; }
+
 # await_play usable|disabled SECONDS: until PLAY looks so; SHOT is the screenshot that showed it.
 await_play() {
   wait_until "$2" play_is "$1" || fail "PLAY not $1 within $2 s (last: $SHOT)"
@@ -225,7 +229,7 @@ road_fresh() {
   local mark; mark=$(log_mark)
   start_launcher
   await_play usable 90
-  [ "$(status_error_pixels "$SHOT")" -eq 0 ] || fail "the status line shows an error ($SHOT)"
+  shows_no_error || fail "the status line shows an error ($SHOT)"
   close_launcher
   same_files || fail "the game folder does not match the update"
   local files; files=$(find "$work/source" -type f | wc -l)
@@ -262,7 +266,7 @@ road_second_start() {
   local mark; mark=$(log_mark)
   start_launcher
   await_play usable 60
-  [ "$(status_error_pixels "$SHOT")" -eq 0 ] || fail "the status line shows an error ($SHOT)"
+  shows_no_error || fail "the status line shows an error ($SHOT)"
   close_launcher
   [ "$(requested "$mark" '^/main/manifest\.json')" -eq 1 ] || fail "the manifest was not fetched once"
   [ "$(requested "$mark" '/files/')" -eq 0 ] || fail "files were downloaded: $(log_since "$mark" | grep /files/ | head -3)"
@@ -277,7 +281,7 @@ road_no_ini() {
   local mark; mark=$(log_mark)
   start_launcher
   await_play usable 60
-  [ "$(status_error_pixels "$SHOT")" -gt 20 ] || fail "no error in the status line ($SHOT)"
+  shows_error || fail "no error in the status line ($SHOT)"
   close_launcher
   cat >"$road_dir/expected.ini" <<'EOF'
 [Runegate]
@@ -310,7 +314,7 @@ road_no_server() {
     local mark; mark=$(log_mark)
     start_launcher
     await_play usable 60
-    [ "$(status_error_pixels "$SHOT")" -gt 20 ] || fail "$url: no error in the status line ($SHOT)"
+    shows_error || fail "$url: no error in the status line ($SHOT)"
     close_launcher
     [ "$(snapshot "$GAME")" = "$before" ] || fail "$url: files changed"
     case "$url" in
@@ -339,7 +343,7 @@ EOF
   local mark; mark=$(log_mark)
   start_launcher
   await_play usable 90
-  [ "$(status_error_pixels "$SHOT")" -gt 20 ] || fail "no error in the status line ($SHOT)"
+  shows_error || fail "no error in the status line ($SHOT)"
   [ "$(sha256sum <"$held")" = "$damaged" ] || fail "the held file changed"
   [ "$(requested "$mark" '^/main/files/system/Interface\.u\.gz 200 ')" -eq 1 ] ||
     fail "the held file was not downloaded exactly once"
@@ -352,7 +356,7 @@ EOF
   wait_until 60 bash -c "tail -n +$((mark + 1)) '$access_log' | grep -q '^/main/files/system/Interface'" ||
     fail "FULL CHECK did not download the file again"
   await_play usable 60
-  [ "$(status_error_pixels "$SHOT")" -eq 0 ] || fail "the full check ended in an error ($SHOT)"
+  shows_no_error || fail "the full check ended in an error ($SHOT)"
   close_launcher
   cmp -s "$held" "$work/source/system/Interface.u" || fail "FULL CHECK did not put the file in place"
 }
@@ -444,7 +448,7 @@ road_https() {
   local mark; mark=$(log_mark)
   start_launcher
   await_play usable 90
-  [ "$(status_error_pixels "$SHOT")" -eq 0 ] || fail "the status line shows an error ($SHOT)"
+  shows_no_error || fail "the status line shows an error ($SHOT)"
   close_launcher
   same_files || fail "the game folder does not match the update"
   [ "$(requested "$mark" '^/main/files/.* 200 ')" -eq "$(find "$work/source" -type f | wc -l)" ] ||
@@ -455,7 +459,7 @@ road_https() {
   mark=$(log_mark)
   start_launcher
   await_play usable 60
-  [ "$(status_error_pixels "$SHOT")" -gt 20 ] || fail "an untrusted certificate was accepted ($SHOT)"
+  shows_error || fail "an untrusted certificate was accepted ($SHOT)"
   close_launcher
   [ "$(log_since "$mark" | wc -l)" -eq 0 ] || fail "requests passed an untrusted certificate"
   [ "$(find "$GAME" -type f | wc -l)" -eq 2 ] || fail "files arrived through an untrusted certificate"
@@ -515,8 +519,10 @@ for folder, _, names in os.walk(game):
         if rel in ("Runegate.exe", "Runegate.ini", "Runegate.cache"):
             continue
         here = os.path.join(game, rel)
-        if not any(os.path.isfile(os.path.join(ref, rel)) and
-                   filecmp.cmp(here, os.path.join(ref, rel), shallow=False) for ref in (before, source)):
+        if rel.endswith(".rgt-tmp"):
+            bad.append(rel)
+        elif not any(os.path.isfile(os.path.join(ref, rel)) and
+                     filecmp.cmp(here, os.path.join(ref, rel), shallow=False) for ref in (before, source)):
             bad.append(rel)
 if bad:
     print("partial or foreign:", ", ".join(sorted(bad)[:5]), f"({len(bad)})")
@@ -553,11 +559,10 @@ says_unreachable() {  # SCREENSHOT
 # The failure of system/Engine.u after its three attempts: the maps before it arrived and
 # are in the cache, the old Engine.u is untouched, the textures after it were not tried.
 engine_failed() {
-  [ "$(status_error_pixels "$SHOT")" -gt 20 ] || fail "no error in the status line ($SHOT)"
+  shows_error || fail "no error in the status line ($SHOT)"
   says_unreachable "$SHOT" && fail "the status line says the server is unreachable ($SHOT)"
   close_launcher
   whole_files || fail "a file was left partial"
-  [ -z "$(find "$GAME" -name '*.rgt-tmp')" ] || fail "a download's temporary file was left behind"
   cmp -s "$GAME/system/Engine.u" "$BEFORE/system/Engine.u" || fail "the old Engine.u changed"
   [ "$(fault_requests '^/files/system/Engine\.u\.gz ')" -eq 3 ] || fail "Engine.u was not tried three times"
   [ "$(fault_requests '^/files/textures/')" -eq 0 ] || fail "files after the failed one were tried"
@@ -579,7 +584,7 @@ road_dropped_connection() {
   start_faults drop:1=/files/system/Engine.u.gz
   start_launcher
   await_play usable 90
-  [ "$(status_error_pixels "$SHOT")" -eq 0 ] || fail "the status line shows an error ($SHOT)"
+  shows_no_error || fail "the status line shows an error ($SHOT)"
   close_launcher
   same_files || fail "the game folder does not match the update"
   [ "$(fault_requests '^/files/system/Engine\.u\.gz 200 ')" -eq 2 ] || fail "Engine.u was not fetched twice"
@@ -646,7 +651,7 @@ road_redirect_loop() {
   await_play usable 90
   asked=$(fault_requests '^/files/system/Engine\.u\.gz ')
   [ "$asked" -ge 3 ] && [ "$asked" -le 33 ] || fail "Engine.u was asked for $asked times, not 3 to 33"
-  [ "$(status_error_pixels "$SHOT")" -gt 20 ] || fail "no error in the status line ($SHOT)"
+  shows_error || fail "no error in the status line ($SHOT)"
   close_launcher
   whole_files || fail "a file was left partial"
   cmp -s "$GAME/system/Engine.u" "$BEFORE/system/Engine.u" || fail "the old Engine.u changed"
