@@ -16,9 +16,10 @@ void check(bool condition) {
 }
 
 // One or more segments joined by single "/", none empty, "." or "..", not beginning with
-// "..", no ":" anywhere.
+// "..", no ":" and no control character anywhere.
 bool isCanonical(std::string_view path) {
     if (path.empty() || path.starts_with("..") || path.find(':') != std::string_view::npos) return false;
+    if (std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) return false;
     std::size_t pos = 0;
     for (;;) {
         std::size_t slash = path.find('/', pos);

@@ -1,5 +1,7 @@
-#include "core/platform/fs.h"
+#include <new>
+
 #include "core/engine/engine.h"
+#include "core/platform/fs.h"
 
 namespace runegate {
 
@@ -22,7 +24,11 @@ Result<bool> Engine::fileOK(const std::string& rel, const FileEntry& entry, bool
 
 void Engine::loadCache() {
     cache = HashCache{};
-    (void)ReadJSON(CacheFile, cache);  // advisory: a missing or broken file leaves it empty
+    try {
+        (void)ReadJSON(CacheFile, cache);  // advisory: a missing or broken file leaves it empty
+    } catch (const std::bad_alloc&) {      // nor may a cache too large for this machine stop a run
+        cache = HashCache{};
+    }
 }
 
 void Engine::saveCache() { (void)WriteJSON(CacheFile, cache, false); }

@@ -1,5 +1,7 @@
 #include "core/engine/count_reader.h"
 #include "core/engine/engine.h"
+#include "core/engine/gzip_bound.h"
+#include "core/engine/side_files.h"
 #include "core/engine/verified_copy.h"
 #include "core/manifest/url.h"
 #include "core/platform/fs.h"
@@ -12,10 +14,19 @@ namespace {
 // A transfer that delivers nothing at all for this long is dead, however patient we are
 // with slow ones.
 constexpr auto downloadIdleLimit = std::chrono::seconds(60);
+constexpr const char* corrupted = "downloaded file is corrupted";
 
 std::string parentOf(const std::string& root, const std::string& rel) {
     auto slash = rel.rfind('/');
     return slash == std::string::npos ? root : joinPath(root, rel.substr(0, slash));
+}
+
+// A new, empty temporary file. What an interrupted run left there goes first; anything that
+// appears there meanwhile (a link planted by another user of the folder) makes this fail
+// rather than be written through.
+Result<File> createTemp(const std::string& temp) {
+    (void)removeFile(temp);
+    return File::createNew(temp, 0666);
 }
 
 }  // namespace
@@ -29,16 +40,17 @@ Status Engine::download(const Context& ctx, const std::string& rel, const ChunkF
     auto response = get(ctx, JoinURL(BaseURL, "files/" + rel + ".gz"), std::chrono::seconds(0), downloadIdleLimit);
     if (!response) return std::unexpected(response.error());
     countReader counted(*response->body, onBytes);
-    auto gz = openGunzip(counted);
+    BoundReader bounded(counted, gzipBound(entry.Size), corrupted);
+    auto gz = openGunzip(bounded);
     if (!gz) return std::unexpected(gz.error());
 
     std::string target = joinPath(Root, rel);
     if (auto ok = makeDirs(parentOf(Root, rel)); !ok) return ok;
-    std::string temp = target + ".rgt-tmp";
-    auto file = File::create(temp, 0666);
+    std::string temp = tempPathFor(target);
+    auto file = createTemp(temp);
     if (!file) return std::unexpected(file.error());
 
-    auto outcome = copyVerified(**gz, *file, entry.Size, entry.Hash, "downloaded file is corrupted");
+    auto outcome = copyVerified(**gz, *file, entry.Size, entry.Hash, corrupted);
     if (!outcome) {
         (void)removeFile(temp);
         return outcome;

@@ -24,7 +24,7 @@ Result<HttpResponse> Engine::get(const Context& ctx, const std::string& url, std
     HttpRequest request{url, {{"Cache-Control", "no-cache"}, {"User-Agent", "Runegate/1.0"}}, idle};
     auto response = HTTP->get(requestCtx, request);
     if (!response) return response;
-    if (response->status != 200) return fail(url + ": HTTP " + std::to_string(response->status));
+    if (response->status != 200) return fail(clipped(url) + ": HTTP " + std::to_string(response->status));
     return response;
 }
 

@@ -1,7 +1,11 @@
 #include <cstdio>
+#include <limits>
 
 #include "core/engine/engine.h"
+#include "core/engine/side_files.h"
 #include "core/manifest/paths.h"
+#include "core/manifest/windows_names.h"
+#include "core/platform/fs.h"
 
 namespace runegate {
 
@@ -13,6 +17,27 @@ std::string counted(const char* format, long long a, long long b) {
     char text[64];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
+}
+
+// Sizes come from the server: a sum of them, or of a done amount and a size, must not
+// overflow whatever they are. A negative size counts as nothing.
+std::int64_t addSizes(std::int64_t sum, std::int64_t size) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    if (size <= 0) return sum;
+    return sum > most - size ? most : sum + size;
+}
+
+// The canonical path of an entry that this run may touch: rejected paths and the names of
+// the launcher's own files are skipped alike.
+std::optional<std::string> usablePath(const FileEntry& entry) {
+    auto rel = CleanRel(entry.Path);
+    if (!rel || isLauncherFile(*rel, windowsNaming())) return std::nullopt;
+    return rel;
+}
+
+// Why this system can't hold rel as a file of its own, if it can't.
+std::optional<std::string> unusableName(const std::string& rel) {
+    return windowsNaming() ? windowsNameProblem(rel) : std::nullopt;
 }
 
 // Saves the cache when a run returns, whichever way it returns.
@@ -34,43 +59,45 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
 
     const auto& files = manifest.Files;
     std::int64_t checkTotal = 0;
-    for (const auto& f : files) checkTotal += f.Size;
+    for (const auto& f : files) checkTotal = addSizes(checkTotal, f.Size);
 
     std::vector<FileEntry> needed;
     std::int64_t checkDone = 0;
     const ChunkFn ignoreChunks = [](std::int64_t) {};
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (auto err = ctx.err()) return {0, *err};
-        auto rel = CleanRel(files[i].Path);
+        auto rel = usablePath(files[i]);
         if (!rel) continue;
         report(Progress{counted("Checking files %lld / %lld", i + 1, files.size()), *rel, 0, 0, checkDone, checkTotal});
-        auto current = fileOK(*rel, files[i], full, ignoreChunks);
-        checkDone += files[i].Size;
+        // A name the system would read as another file or a device is never looked at.
+        auto current = unusableName(*rel) ? Result<bool>(false) : fileOK(*rel, files[i], full, ignoreChunks);
+        checkDone = addSizes(checkDone, files[i].Size);
         if (!current || !*current) needed.push_back(files[i]);
     }
     if (needed.empty()) return {0, std::nullopt};
 
     std::int64_t downloadTotal = 0;
-    for (const auto& f : needed) downloadTotal += f.GzSize;
+    for (const auto& f : needed) downloadTotal = addSizes(downloadTotal, f.GzSize);
     std::int64_t completed = 0;
     for (std::size_t j = 0; j < needed.size(); ++j) {
         const FileEntry& entry = needed[j];
-        std::string rel = *CleanRel(entry.Path);
+        std::string rel = *usablePath(entry);
+        if (auto problem = unusableName(rel)) return {static_cast<int>(j), Error(clipped(rel) + ": " + *problem)};
         std::string status = counted("Downloading %lld / %lld", j + 1, needed.size());
         Status outcome;
         for (int attempt = 1; attempt <= attemptsPerFile; ++attempt) {
             if (auto err = ctx.err()) return {static_cast<int>(j), *err};
             std::int64_t received = 0;
             auto onBytes = [&](std::int64_t n) {
-                received += n;
-                report(Progress{status, rel, received, entry.GzSize, completed + received, downloadTotal});
+                received = addSizes(received, n);
+                report(Progress{status, rel, received, entry.GzSize, addSizes(completed, received), downloadTotal});
             };
             outcome = download(ctx, rel, onBytes, entry);
             if (outcome || outcome.error().is(errFileInUse())) break;
             RetryWait(std::chrono::seconds(attempt));
         }
-        if (!outcome) return {static_cast<int>(j), Error::wrap(rel + ": ", outcome.error())};
-        completed += entry.GzSize;
+        if (!outcome) return {static_cast<int>(j), Error::wrap(clipped(rel) + ": ", outcome.error())};
+        completed = addSizes(completed, entry.GzSize);
     }
     return {static_cast<int>(needed.size()), std::nullopt};
 }

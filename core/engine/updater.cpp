@@ -17,7 +17,8 @@ Status Engine::DownloadUpdater(const Context& ctx, const Manifest& manifest, con
 
     auto response = get(ctx, url, std::chrono::seconds(0), std::chrono::seconds(60));
     if (!response) return std::unexpected(response.error());
-    auto file = File::create(dest, 0666);
+    (void)removeFile(dest);  // a leftover, or a link planted there: never written through
+    auto file = File::createNew(dest, 0666);
     if (!file) return std::unexpected(file.error());
 
     std::int64_t received = 0;

@@ -12,17 +12,19 @@ namespace {
 Result<std::string> copyAndHash(Reader& source, File& file, std::int64_t expectedSize, const std::string& corrupted) {
     Sha256 sha;
     thread_local std::vector<char> buffer(256 * 1024);  // reused: see HashFile
+    if (expectedSize < 0) return fail(corrupted);  // no data has a negative length
     std::int64_t written = 0;
     for (;;) {
         // Never ask for more than one byte past the expected size: that byte already proves
-        // the stream too long.
-        std::int64_t room = std::max<std::int64_t>(expectedSize - written, 0) + 1;
-        auto want = static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(buffer.size())));
+        // the stream too long. written never passes expectedSize here, so nothing overflows
+        // even for the largest size a server can name.
+        std::int64_t left = expectedSize - written;
+        auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size()) - 1)) + 1;
         auto n = source.read(std::span<char>(buffer.data(), want));
         if (!n) return std::unexpected(n.error());
         if (*n == 0) break;
+        if (static_cast<std::int64_t>(*n) > left) return fail(corrupted);
         written += static_cast<std::int64_t>(*n);
-        if (written > expectedSize) return fail(corrupted);
         std::span<const char> chunk(buffer.data(), *n);
         if (auto ok = file.write(chunk); !ok) return std::unexpected(ok.error());
         sha.update(chunk);

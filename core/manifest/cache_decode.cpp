@@ -101,11 +101,14 @@ private:
 
 }  // namespace
 
-Status decodeCache(std::string_view text, HashCache& dest) {
+namespace {
+
+template <class Parse>
+Status decodeWith(Parse parse, HashCache& dest) {
     CacheDecoder decoder;
     // Decoded aside and only then committed, so that a syntax error found late in the file
     // leaves dest as it was.
-    if (Status status = json::parseText(text, decoder); !status) return status;
+    if (Status status = parse(decoder); !status) return status;
     if (decoder.isNull()) {
         dest.clear();
         return {};
@@ -117,6 +120,16 @@ Status decodeCache(std::string_view text, HashCache& dest) {
     }
     if (!decoder.mismatch().empty()) return fail(decoder.mismatch());
     return {};
+}
+
+}  // namespace
+
+Status decodeCache(std::string_view text, HashCache& dest) {
+    return decodeWith([&](CacheDecoder& decoder) { return json::parseText(text, decoder); }, dest);
+}
+
+Status decodeCache(Reader& source, HashCache& dest) {
+    return decodeWith([&](CacheDecoder& decoder) { return json::parseStream(source, decoder, /*strict=*/true); }, dest);
 }
 
 }  // namespace runegate

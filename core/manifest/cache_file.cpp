@@ -2,44 +2,49 @@
 
 #include "core/manifest/cache_file.h"
 
-#include <memory>
-
 #include "core/platform/fs.h"
+#include "core/platform/limit_reader.h"
 
 namespace runegate {
 
 namespace {
 
-Result<std::string> readWholeFile(const std::string& path) {
+// Whether the file at path holds exactly bytes. Only a file of that very size is read.
+bool holds(const std::string& path, const std::string& bytes) {
+    auto info = statPath(path);
+    if (!info || info->isDir || info->size != static_cast<std::int64_t>(bytes.size())) return false;
     Result<File> file = File::openRead(path);
-    if (!file) return std::unexpected(file.error());
-    constexpr std::size_t kChunk = 64 * 1024;
-    auto chunk = std::make_unique_for_overwrite<char[]>(kChunk);
-    std::string text;
-    if (auto info = statPath(path); info && info->size > 0) text.reserve(static_cast<std::size_t>(info->size));
-    for (;;) {
-        Result<std::size_t> n = file->read({chunk.get(), kChunk});
-        if (!n) return std::unexpected(n.error());
-        if (*n == 0) return text;
-        text.append(chunk.get(), *n);
+    if (!file) return false;
+    std::string text(bytes.size() + 1, '\0');  // one more byte than expected shows a file that grew
+    std::size_t got = 0;
+    while (got < text.size()) {
+        Result<std::size_t> n = file->read({text.data() + got, text.size() - got});
+        if (!n) return false;
+        if (*n == 0) break;
+        got += *n;
     }
+    return got == bytes.size() && std::string_view(text.data(), got) == bytes;
 }
 
 }  // namespace
 
 Status ReadJSON(const std::string& path, HashCache& dest) {
-    Result<std::string> text = readWholeFile(path);
-    if (!text) return std::unexpected(text.error());
-    return decodeCache(*text, dest);
+    Result<File> file = File::openRead(path);
+    if (!file) return std::unexpected(file.error());
+    if (auto info = statPath(path); info && info->size > maxCacheFileBytes) return fail("read " + clipped(path) + ": cache file too large");
+    // The bound holds for a file that grows while it is read, too: it ends there, cut short.
+    LimitReader bounded(*file, maxCacheFileBytes);
+    return decodeCache(bounded, dest);
 }
 
 Status WriteJSON(const std::string& path, const HashCache& value, bool indent) {
     std::string bytes = encodeCache(value, indent);
     // Most runs end with the cache they started from: reading it back is far cheaper than a
     // write and a rename (which also sets the file system flushing).
-    if (auto onDisk = readWholeFile(path); onDisk && *onDisk == bytes) return {};
+    if (holds(path, bytes)) return {};
     std::string temp = path + ".tmp";
-    Result<File> file = File::create(temp, 0644);
+    (void)removeFile(temp);  // a leftover of an interrupted save, or something planted there
+    Result<File> file = File::createNew(temp, 0644);
     if (!file) return std::unexpected(file.error());
     if (Status status = file->write(bytes); !status) return status;
     if (Status status = file->close(); !status) return status;

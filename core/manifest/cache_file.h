@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/platform/error.h"
+#include "core/platform/reader.h"
 
 namespace runegate {
 
@@ -25,9 +26,13 @@ struct cacheEntry {
 // Canonical relative path -> entry; std::map keeps the keys in ascending byte order.
 using HashCache = std::map<std::string, cacheEntry>;
 
-// Reads the whole file and decodes exactly one JSON value into dest (white space around it
+// The largest cache file read: some 400,000 entries. A larger one is treated as no cache
+// (the file is advisory), so that no file can make every start run out of memory.
+inline constexpr std::int64_t maxCacheFileBytes = 64 * 1024 * 1024;
+
+// Streams the file and decodes exactly one JSON value into dest (white space around it
 // allowed). A syntax error leaves dest untouched; a well-formed value of the wrong shape
-// fills what fits. null leaves dest empty.
+// fills what fits. null leaves dest empty. A file over maxCacheFileBytes is an error.
 Status ReadJSON(const std::string& path, HashCache& dest);
 
 // ReadJSON's decoding of the file's bytes. The object's entries are added to dest, a later
@@ -36,12 +41,13 @@ Status ReadJSON(const std::string& path, HashCache& dest);
 // as an error after dest has been filled. Any other top-level value than an object or null
 // is an error that leaves dest untouched.
 Status decodeCache(std::string_view text, HashCache& dest);
+Status decodeCache(Reader& source, HashCache& dest);
 
 // The bytes that WriteJSON writes.
 std::string encodeCache(const HashCache& value, bool indent);
 
-// Encodes value (compact, or indented by two spaces per level) and writes it to path + ".tmp",
-// then renames that over path: a reader sees the old file or the new one, never a mix. A file
+// Encodes value (compact, or indented by two spaces per level) and writes it to a new file
+// path + ".tmp" (never through a link there), then renames that over path: a reader sees the old file or the new one, never a mix. A file
 // that already holds exactly those bytes is left as it is.
 Status WriteJSON(const std::string& path, const HashCache& value, bool indent);
 

@@ -41,6 +41,9 @@ std::optional<std::string> CleanRel(std::string_view path) {
     if (r.empty() || r == "." || r.starts_with("..") || r.find(':') != std::string::npos) {
         return std::nullopt;
     }
+    // A NUL would end the path early at the system (naming another file); no control
+    // character belongs in a file name.
+    if (std::any_of(r.begin(), r.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) return std::nullopt;
     // Only paths that are canonical already are accepted: repairing one would let two
     // spellings name the same cache entry and download.
     if (r != s) return std::nullopt;

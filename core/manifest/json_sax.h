@@ -131,15 +131,16 @@ Status parseOutcome(bool ok, const SaxDriver<Decoder>& driver, const Decoder& de
 }
 
 // Decodes the first JSON value of body. The parser stops at the value's last byte, so
-// whatever follows is never read: a body may carry anything after the document.
+// whatever follows is never read: a body may carry anything after the document. strict:
+// the value must be all there is, white space aside.
 template <class Decoder>
-Status parseStream(Reader& body, Decoder& decoder) {
+Status parseStream(Reader& body, Decoder& decoder, bool strict = false) {
     ReaderStreambuf buffer(body);
     std::istream in(&buffer);
     SaxDriver<Decoder> driver(decoder);
     bool ok = false;
     try {
-        ok = nlohmann::json::sax_parse(in, &driver, nlohmann::json::input_format_t::json, /*strict=*/false);
+        ok = nlohmann::json::sax_parse(in, &driver, nlohmann::json::input_format_t::json, strict);
     } catch (const std::exception& e) {  // allocation failure; the parser reports the rest through parse_error
         return fail(std::string("json: ") + e.what());
     }

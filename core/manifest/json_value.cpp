@@ -19,13 +19,6 @@ std::string describe(const Value& v) {
 
 }  // namespace
 
-std::string clipped(std::string_view text, std::size_t max) {
-    if (text.size() <= max) return std::string(text);
-    std::size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
-    return std::string(text.substr(0, cut)) + "...";
-}
-
 std::string typeError(const Value& got, std::string_view want) {
     return "json: cannot decode " + describe(got) + " into " + std::string(want);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/error.h"
+
 namespace runegate::json {
 
 enum class Type {
@@ -40,8 +42,5 @@ enum class Take {
 // "json: cannot decode <what got is> into <want>", e.g. "... decode string into integer field s".
 std::string typeError(const Value& got, std::string_view want);
 
-// text cut to at most about max bytes, at a character boundary, with "..." when cut. Error
-// texts quote parts of the document, and a hostile one can hold a 64 MiB number.
-std::string clipped(std::string_view text, std::size_t max);
 
 }  // namespace runegate::json

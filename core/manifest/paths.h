@@ -1,6 +1,7 @@
 #pragma once
 // Canonical relative paths: one or more segments joined by single "/", none empty, "." or
-// "..", not beginning with "..", no ":" anywhere. A backslash in the input counts as "/".
+// "..", not beginning with "..", no ":" and no control character (below U+0020, NUL included)
+// anywhere. A backslash in the input counts as "/".
 
 #include <optional>
 #include <string>

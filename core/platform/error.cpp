@@ -10,6 +10,13 @@ Error Error::wrap(std::string prefix, const Error& cause) {
     return e;
 }
 
+std::string clipped(std::string_view text, std::size_t max) {
+    if (text.size() <= max) return std::string(text);
+    std::size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    return std::string(text.substr(0, cut)) + "...";
+}
+
 bool Error::is(const Error& target) const {
     for (const Node* n = node_.get(); n != nullptr; n = n->cause.get()) {
         if (n == target.node_.get()) return true;

@@ -3,9 +3,11 @@
 // Every Error made by the constructor is a distinct value, so a sentinel created once
 // (the "file in use" error) is recognised by identity anywhere in a chain with `is`.
 
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace runegate {
 
@@ -32,6 +34,10 @@ private:
 template <class T>
 using Result = std::expected<T, Error>;
 using Status = std::expected<void, Error>;
+
+// text cut to at most max bytes (never inside a UTF-8 character) with "..." after a cut:
+// outside input quoted in an error text must not make the text itself huge.
+std::string clipped(std::string_view text, std::size_t max = 256);
 
 inline std::unexpected<Error> fail(std::string text) {
     return std::unexpected(Error(std::move(text)));

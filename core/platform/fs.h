@@ -1,7 +1,10 @@
 #pragma once
 // File system helpers. Paths are UTF-8 text; conversion to the platform's own form (UTF-16
 // on Windows, never the ANSI code page) happens only inside the implementations
-// fs_posix.cpp and fs_windows.cpp. Error texts follow "<operation> <path>: <reason>".
+// fs_posix.cpp and fs_windows.cpp. Error texts follow "<operation> <path>: <reason>", the
+// path clipped. Every function refuses a path that holds a NUL byte: the system would read
+// it as a shorter path, naming another file. On Windows, long absolute paths are handed to
+// the system in the "\\?\" form, so paths past 260 characters work.
 
 #include <cstdint>
 #include <span>
@@ -16,6 +19,10 @@ namespace runegate {
 // root joined with a "/"-separated relative path, using the platform's separator.
 std::string joinPath(std::string_view root, std::string_view rel);
 
+// Whether this platform's file systems alias names as Windows does: letter case, a trailing
+// dot or blank, device names such as CON.
+bool windowsNaming();
+
 struct FileInfo {
     std::int64_t size = 0;
     std::int64_t mtimeNs = 0;  // nanoseconds since 1970-01-01 00:00:00 UTC
@@ -27,6 +34,7 @@ Result<FileInfo> statPath(const std::string& path);
 
 // Moves from over to, replacing an existing file there in one step.
 Status replaceFile(const std::string& from, const std::string& to);
+// Removes the file, or a link (of any kind) itself, never what a link points to.
 Status removeFile(const std::string& path);
 // Creates the folder and every missing ancestor; an existing folder is fine.
 Status makeDirs(const std::string& path);
@@ -43,6 +51,9 @@ public:
     // Opens for reading and writing, creating or truncating; mode applies where the file
     // system has permissions (octal, e.g. 0644).
     static Result<File> create(const std::string& path, int mode);
+    // Creates a new file for reading and writing; fails when anything is already at path,
+    // a link included (never followed): for temporary files in a folder others may write.
+    static Result<File> createNew(const std::string& path, int mode);
 
     Result<std::size_t> read(std::span<char> buffer) override;
     Status write(std::span<const char> data);
@@ -52,8 +63,10 @@ public:
 private:
     std::string path_;
 #ifdef _WIN32
+    static Result<File> open(const std::string& path, unsigned long access, unsigned long disposition);
     void* handle_ = nullptr;
 #else
+    static Result<File> open(const std::string& path, int flags, int mode);
     int fd_ = -1;
 #endif
 };

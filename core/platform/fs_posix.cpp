@@ -10,11 +10,19 @@ namespace runegate {
 
 namespace {
 
-std::unexpected<Error> sysFail(std::string_view op, const std::string& path, int err = errno) {
-    return fail(std::string(op) + " " + path + ": " + std::strerror(err));
+std::unexpected<Error> sysFail(std::string_view op, std::string_view path, int err = errno) {
+    return fail(std::string(op) + " " + clipped(path) + ": " + std::strerror(err));
+}
+
+// The system reads a path up to its first NUL: "notes.txt\0x" would name notes.txt.
+Status checkPath(std::string_view op, const std::string& path) {
+    if (path.find('\0') != std::string::npos) return fail(std::string(op) + " " + clipped(path) + ": the path holds a NUL byte");
+    return {};
 }
 
 }  // namespace
+
+bool windowsNaming() { return false; }
 
 std::string joinPath(std::string_view root, std::string_view rel) {
     std::string out(root);
@@ -24,6 +32,7 @@ std::string joinPath(std::string_view root, std::string_view rel) {
 }
 
 Result<FileInfo> statPath(const std::string& path) {
+    if (auto ok = checkPath("stat", path); !ok) return std::unexpected(ok.error());
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return sysFail("stat", path);
     FileInfo info;
@@ -36,16 +45,20 @@ Result<FileInfo> statPath(const std::string& path) {
 }
 
 Status replaceFile(const std::string& from, const std::string& to) {
+    if (auto ok = checkPath("rename", from); !ok) return ok;
+    if (auto ok = checkPath("rename", to); !ok) return ok;
     if (::rename(from.c_str(), to.c_str()) != 0) return sysFail("rename " + from + " to", to);
     return {};
 }
 
 Status removeFile(const std::string& path) {
+    if (auto ok = checkPath("remove", path); !ok) return ok;
     if (::unlink(path.c_str()) != 0) return sysFail("remove", path);
     return {};
 }
 
 Status makeDirs(const std::string& path) {
+    if (auto ok = checkPath("mkdir", path); !ok) return ok;
     std::string partial;
     std::size_t pos = 0;
     while (pos <= path.size()) {
@@ -78,20 +91,22 @@ File::~File() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-Result<File> File::openRead(const std::string& path) {
+Result<File> File::open(const std::string& path, int flags, int mode) {
+    if (auto ok = checkPath("open", path); !ok) return std::unexpected(ok.error());
     File f;
     f.path_ = path;
-    f.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    f.fd_ = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     if (f.fd_ < 0) return sysFail("open", path);
     return f;
 }
 
-Result<File> File::create(const std::string& path, int mode) {
-    File f;
-    f.path_ = path;
-    f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (f.fd_ < 0) return sysFail("open", path);
-    return f;
+Result<File> File::openRead(const std::string& path) { return open(path, O_RDONLY, 0); }
+
+Result<File> File::create(const std::string& path, int mode) { return open(path, O_RDWR | O_CREAT | O_TRUNC, mode); }
+
+Result<File> File::createNew(const std::string& path, int mode) {
+    // O_EXCL alone already refuses a link at path; O_NOFOLLOW says so twice.
+    return open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
 }
 
 Result<std::size_t> File::read(std::span<char> buffer) {

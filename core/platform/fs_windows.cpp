@@ -9,8 +9,55 @@ namespace runegate {
 
 namespace {
 
-std::unexpected<Error> sysFail(std::string_view op, const std::string& path, DWORD code = GetLastError()) {
-    return fail(std::string(op) + " " + path + ": " + windowsErrorText(code));
+std::unexpected<Error> sysFail(std::string_view op, std::string_view path, DWORD code = GetLastError()) {
+    return fail(std::string(op) + " " + clipped(path) + ": " + windowsErrorText(code));
+}
+
+bool isSlash(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Where the part of a path that can't be created ends: "\\?\" or "\\.\" and then a drive
+// ("C:\") or "UNC\server\share\"; "\\server\share\"; "C:\"; "\". Folders are made after it.
+std::size_t rootLength(std::wstring_view p) {
+    std::size_t i = 0;
+    if (p.size() >= 4 && isSlash(p[0]) && isSlash(p[1]) && (p[2] == L'?' || p[2] == L'.') && isSlash(p[3])) {
+        i = 4;
+        if (p.substr(i, 4) == L"UNC\\" || p.substr(i, 4) == L"unc\\") i += 4;
+        else return p.find(L'\\', i) == std::wstring_view::npos ? p.size() : p.find(L'\\', i) + 1;
+    } else if (p.size() >= 2 && isSlash(p[0]) && isSlash(p[1])) {
+        i = 2;
+    } else if (p.size() >= 2 && p[1] == L':') {
+        return p.size() >= 3 && isSlash(p[2]) ? 3 : 2;
+    } else {
+        return !p.empty() && isSlash(p[0]) ? 1 : 0;
+    }
+    // server and share
+    for (int part = 0; part < 2 && i < p.size(); ++part) {
+        while (i < p.size() && !isSlash(p[i])) ++i;
+        if (i < p.size()) ++i;
+    }
+    return i;
+}
+
+// Paths past this length get the "\\?\" prefix; CreateDirectoryW stops 12 short of MAX_PATH.
+constexpr std::size_t longPathFrom = MAX_PATH - 12;
+
+// The form of path that the system takes: UTF-16, NUL refused (the system would stop
+// reading there and name another file), and long paths made absolute with the "\\?\"
+// prefix, which also lifts the 260-character limit.
+Result<std::wstring> nativePath(std::string_view op, const std::string& path) {
+    if (path.find('\0') != std::string::npos)
+        return fail(std::string(op) + " " + clipped(path) + ": the path holds a NUL byte");
+    std::wstring w = u16(path);
+    if (w.size() < longPathFrom || w.starts_with(L"\\\\?\\")) return w;
+    DWORD need = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (need == 0) return sysFail(op, path);
+    std::wstring full(need, L'\0');
+    DWORD got = GetFullPathNameW(w.c_str(), need, full.data(), nullptr);
+    if (got == 0 || got >= need) return sysFail(op, path);
+    full.resize(got);
+    if (full.starts_with(L"\\\\.\\")) return full;  // a device path takes no prefix
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
 }
 
 std::int64_t unixNanos(FILETIME ft) {
@@ -21,6 +68,8 @@ std::int64_t unixNanos(FILETIME ft) {
 
 }  // namespace
 
+bool windowsNaming() { return true; }
+
 std::string joinPath(std::string_view root, std::string_view rel) {
     std::string out(root);
     if (!out.empty() && out.back() != '\\' && out.back() != '/') out += '\\';
@@ -29,7 +78,9 @@ std::string joinPath(std::string_view root, std::string_view rel) {
 }
 
 Result<FileInfo> statPath(const std::string& path) {
-    std::wstring wpath = u16(path);
+    auto native = nativePath("stat", path);
+    if (!native) return std::unexpected(native.error());
+    const std::wstring& wpath = *native;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(wpath.c_str(), GetFileExInfoStandard, &data)) return sysFail("stat", path);
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -55,23 +106,38 @@ Result<FileInfo> statPath(const std::string& path) {
 }
 
 Status replaceFile(const std::string& from, const std::string& to) {
-    if (!MoveFileExW(u16(from).c_str(), u16(to).c_str(), MOVEFILE_REPLACE_EXISTING))
-        return sysFail("rename " + from + " to", to);
+    auto wfrom = nativePath("rename", from);
+    if (!wfrom) return std::unexpected(wfrom.error());
+    auto wto = nativePath("rename", to);
+    if (!wto) return std::unexpected(wto.error());
+    if (!MoveFileExW(wfrom->c_str(), wto->c_str(), MOVEFILE_REPLACE_EXISTING))
+        return sysFail("rename " + clipped(from) + " to", to);
     return {};
 }
 
 Status removeFile(const std::string& path) {
-    if (!DeleteFileW(u16(path).c_str())) return sysFail("remove", path);
-    return {};
+    auto native = nativePath("remove", path);
+    if (!native) return std::unexpected(native.error());
+    if (DeleteFileW(native->c_str())) return {};
+    DWORD code = GetLastError();
+    // A link to a folder (a junction, say) is removed as a folder; that removes the link
+    // itself, never what it points to.
+    DWORD attrs = GetFileAttributesW(native->c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT) && (attrs & FILE_ATTRIBUTE_DIRECTORY) &&
+        RemoveDirectoryW(native->c_str()))
+        return {};
+    return sysFail("remove", path, code);
 }
 
 Status makeDirs(const std::string& path) {
-    std::wstring wpath = u16(path);
-    for (std::size_t i = 0; i <= wpath.size(); ++i) {
-        if (i < wpath.size() && wpath[i] != L'\\' && wpath[i] != L'/') continue;
+    auto native = nativePath("mkdir", path);
+    if (!native) return std::unexpected(native.error());
+    const std::wstring& wpath = *native;
+    const std::size_t root = rootLength(wpath);
+    for (std::size_t i = root + 1; i <= wpath.size(); ++i) {
+        if (i < wpath.size() && !isSlash(wpath[i])) continue;
         std::wstring partial = wpath.substr(0, i);
-        // Skip the empty root, drive letters ("C:") and the server part of UNC names.
-        if (partial.empty() || partial.back() == L':' || partial.back() == L'\\' || partial.back() == L'/') continue;
+        if (isSlash(partial.back())) continue;
         if (!CreateDirectoryW(partial.c_str(), nullptr)) {
             DWORD code = GetLastError();
             if (code != ERROR_ALREADY_EXISTS && code != ERROR_ACCESS_DENIED) return sysFail("mkdir", u8(partial), code);
@@ -103,8 +169,13 @@ File::~File() {
 // never stops another process (or a rename of ours) from replacing it.
 static constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-Result<File> File::openRead(const std::string& path) {
-    HANDLE h = CreateFileW(u16(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+Result<File> File::open(const std::string& path, unsigned long access, unsigned long disposition) {
+    auto native = nativePath("open", path);
+    if (!native) return std::unexpected(native.error());
+    // CREATE_NEW fails on anything already there, a link included; opening the reparse point
+    // itself makes sure that no link is ever followed by it.
+    DWORD flags = FILE_ATTRIBUTE_NORMAL | (disposition == CREATE_NEW ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    HANDLE h = CreateFileW(native->c_str(), access, shareAll, nullptr, disposition, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) return sysFail("open", path);
     File f;
     f.path_ = path;
@@ -112,15 +183,12 @@ Result<File> File::openRead(const std::string& path) {
     return f;
 }
 
-Result<File> File::create(const std::string& path, int /*mode: no permission bits on Windows*/) {
-    HANDLE h = CreateFileW(u16(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareAll, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return sysFail("open", path);
-    File f;
-    f.path_ = path;
-    f.handle_ = h;
-    return f;
-}
+Result<File> File::openRead(const std::string& path) { return open(path, GENERIC_READ, OPEN_EXISTING); }
+
+// mode: no permission bits on Windows.
+Result<File> File::create(const std::string& path, int) { return open(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS); }
+
+Result<File> File::createNew(const std::string& path, int) { return open(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW); }
 
 Result<std::size_t> File::read(std::span<char> buffer) {
     DWORD n = 0;

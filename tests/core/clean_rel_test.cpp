@@ -27,7 +27,6 @@ TEST(CleanRelTest, AcceptsOnlyCanonicalPaths) {
         {"file", "file"},
         {"\xC3\xA4/\xE2\x82\xAC.txt", "\xC3\xA4/\xE2\x82\xAC.txt"},  // non-ASCII bytes are ordinary
         {"a\\b\\c", "a/b/c"},
-        {std::string("a\0b/c", 5), std::string("a\0b/c", 5)},  // no C-string cut
         // Nothing remains.
         {"", std::nullopt},
         {".", std::nullopt},
@@ -56,6 +55,14 @@ TEST(CleanRelTest, AcceptsOnlyCanonicalPaths) {
         {"a:b", std::nullopt},
         {"a/b:", std::nullopt},
         {"C:\\x", std::nullopt},
+        // Hold a control character: a NUL would cut the path short at the system.
+        {std::string("notes.txt\0", 10), std::nullopt},
+        {std::string("a\0b/c", 5), std::nullopt},
+        {"a\x01" "b", std::nullopt},
+        {"dir/a\tb", std::nullopt},
+        {"a\nb", std::nullopt},
+        {"a\x1f", std::nullopt},
+        {"a\x7f", "a\x7f"},  // DEL is no control character of this rule
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("input \"" + c.input + "\"");

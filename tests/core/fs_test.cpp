@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
+#include <vector>
 
 #include "core/platform/fs.h"
 #include "support/temp_dir.h"
@@ -59,6 +61,53 @@ TEST(FsTest, FailuresNameThePath) {
     EXPECT_FALSE(removeFile(dir.file("missing")));
     writeFile(dir.file("plain"), "x");
     EXPECT_FALSE(makeDirs(dir.file("plain")));  // a file stands where the folder should be
+}
+
+// The system reads a path up to its first NUL, so "notes.txt\0x" would be notes.txt: every
+// function must refuse such a path and leave the file it would have named alone.
+TEST(FsTest, APathHoldingNulIsRefusedEverywhere) {
+    TempDir dir;
+    const std::string real = dir.file("notes.txt");
+    const std::string cut = real + std::string(1, '\0') + "x";
+    const std::string other = dir.file("other.txt");
+    writeFile(other, "other");
+    struct Row {
+        const char* name;
+        std::function<Status()> call;
+    };
+    auto status = [](auto result) { return result ? Status{} : Status(std::unexpected(result.error())); };
+    const std::vector<Row> rows = {
+        {"stat", [&] { return status(statPath(cut)); }},
+        {"openRead", [&] { return status(File::openRead(cut)); }},
+        {"create", [&] { return status(File::create(cut, 0644)); }},
+        {"createNew", [&] { return status(File::createNew(cut, 0644)); }},
+        {"remove", [&] { return removeFile(cut); }},
+        {"rename from", [&] { return replaceFile(cut, other); }},
+        {"rename to", [&] { return replaceFile(other, cut); }},
+        {"makeDirs", [&] { return makeDirs(cut); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(real, "the player's notes");
+        Status result = row.call();
+        ASSERT_FALSE(result);
+        EXPECT_NE(result.error().text().find("NUL"), std::string::npos) << result.error().text();
+        EXPECT_EQ(readFile(real), "the player's notes");
+        EXPECT_EQ(readFile(other), "other");
+    }
+}
+
+TEST(FsTest, CreateNewRefusesWhatIsThereAndErrorsClipThePath) {
+    TempDir dir;
+    writeFile(dir.file("taken"), "kept");
+    EXPECT_FALSE(File::createNew(dir.file("taken"), 0644));
+    EXPECT_EQ(readFile(dir.file("taken")), "kept");
+    auto created = File::createNew(dir.file("fresh"), 0644);
+    ASSERT_TRUE(created) << created.error().text();
+
+    auto failed = statPath(dir.file(std::string(100000, 'q')));
+    ASSERT_FALSE(failed);
+    EXPECT_LT(failed.error().text().size(), 1000u);
 }
 
 }  // namespace

@@ -33,11 +33,14 @@ TEST(MkupdateTest, PublishesEveryAcceptedFileSortedWithSizeHashAndGzipCopy) {
         {"Z.txt", "upper case sorts first"},
         {"a.txt", "hello\n"},
         {"a/b.txt", sampleContent(600000)},
-        {"data/say \"hi\" \xC3\xA9t\xC3\xA9.txt", "quotes, a blank and UTF-8 in the name"},
+        {"data/say 'hi' \xC3\xA9t\xC3\xA9.txt", "quotes, a blank and UTF-8 in the name"},
         {"empty.dat", ""},
     };
     for (const auto& [rel, content] : published) writeFile(joinPath(game, rel), content);
-    const std::vector<std::string> refused = {"bad:name.txt", "back\\slash.txt", "not-utf8-\xFF.txt"};
+    // Not taken by the launcher, the launcher's own files, names Windows can't hold.
+    const std::vector<std::string> refused = {"bad:name.txt", "back\\slash.txt", "not-utf8-\xFF.txt",
+                                              "Runegate.ini",  "runegate.exe",     "system/CON.txt",
+                                              "dots.",         "say \"hi\".txt"};
     for (const auto& rel : refused) writeFile(joinPath(game, rel), "refused");
     writeFile(joinPath(update, "files/stale.gz"), "left from an earlier run");
 
@@ -50,7 +53,7 @@ TEST(MkupdateTest, PublishesEveryAcceptedFileSortedWithSizeHashAndGzipCopy) {
     std::vector<std::string> paths;
     for (const auto& f : manifest->Files) paths.push_back(f.Path);
     // Byte order: "Z" before "a", and "a.txt" before "a/b.txt" since "." < "/".
-    EXPECT_EQ(paths, (std::vector<std::string>{"Z.txt", "a.txt", "a/b.txt", "data/say \"hi\" \xC3\xA9t\xC3\xA9.txt",
+    EXPECT_EQ(paths, (std::vector<std::string>{"Z.txt", "a.txt", "a/b.txt", "data/say 'hi' \xC3\xA9t\xC3\xA9.txt",
                                                "empty.dat"}));
     for (const auto& f : manifest->Files) {
         SCOPED_TRACE(f.Path);

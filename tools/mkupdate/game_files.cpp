@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "core/engine/side_files.h"
 #include "core/manifest/paths.h"
+#include "core/manifest/windows_names.h"
 
 namespace runegate::mkupdate {
 
@@ -22,17 +25,21 @@ bool validUtf8(const std::string& text) {
     }
 }
 
-// Whether the launcher would take rel as it stands; CleanRel would also accept a backslash,
-// which on this side is part of a file name, not a separator.
-bool publishable(const std::string& rel) {
+// Why a player's launcher could not install rel, or nothing. CleanRel would also accept a
+// backslash, which on this side is part of a file name, not a separator. The folder is made
+// for Windows players, so Windows rules apply whatever system builds it.
+std::optional<std::string> refusal(const std::string& rel) {
     auto clean = CleanRel(rel);
-    return clean && *clean == rel && validUtf8(rel);
+    if (!clean || *clean != rel || !validUtf8(rel)) return "the launcher does not accept this path";
+    if (isLauncherFile(rel, /*ignoreCase=*/true)) return "the launcher keeps a file of its own under this name";
+    if (auto problem = windowsNameProblem(rel)) return *problem + "; Windows players could not install it";
+    return std::nullopt;
 }
 
 }  // namespace
 
 Result<std::vector<std::string>> listGameFiles(const std::string& gameFolder, const std::string& skipFolder,
-                                               const std::function<void(const std::string&)>& warn) {
+                                               const WarnFn& warn) {
     const fs::path root(gameFolder);
     std::vector<std::string> rels;
     std::error_code ec;
@@ -46,10 +53,10 @@ Result<std::vector<std::string>> listGameFiles(const std::string& gameFolder, co
         }
         if (!entry.is_regular_file(ignored)) continue;
         std::string rel = entry.path().lexically_relative(root).generic_string();
-        if (publishable(rel))
-            rels.push_back(std::move(rel));
+        if (auto why = refusal(rel))
+            warn(rel, *why);
         else
-            warn(rel);
+            rels.push_back(std::move(rel));
     }
     if (ec) return fail("read folder " + gameFolder + ": " + ec.message());
     std::sort(rels.begin(), rels.end());

@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
         std::fputs(usageText, stdout);
         return 0;
     }
-    auto warn = [](const std::string& rel) {
-        std::fprintf(stderr, "mkupdate: warning: skipping %s: the launcher does not accept this path\n", rel.c_str());
+    auto warn = [](const std::string& rel, const std::string& why) {
+        std::fprintf(stderr, "mkupdate: warning: skipping %s: %s\n", rel.c_str(), why.c_str());
     };
     auto summary = buildUpdateFolder(*options, warn);
     if (!summary) {

@@ -88,7 +88,7 @@ Status writeReplacing(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-Result<Summary> buildUpdateFolder(const Options& o, const std::function<void(const std::string&)>& warn) {
+Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     auto game = statPath(o.gameFolder);
     if (!game) return std::unexpected(game.error());
     if (!game->isDir) return fail(o.gameFolder + " is not a folder");

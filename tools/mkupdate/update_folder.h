@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/platform/error.h"
+#include "tools/mkupdate/game_files.h"
 #include "tools/mkupdate/options.h"
 
 namespace runegate::mkupdate {
@@ -18,6 +19,6 @@ struct Summary {
 
 // Writes the gzip copies first and manifest.json last (through a temporary beside it), so a
 // manifest only ever names copies that are complete. warn hears of each file left out.
-Result<Summary> buildUpdateFolder(const Options& options, const std::function<void(const std::string&)>& warn);
+Result<Summary> buildUpdateFolder(const Options& options, const WarnFn& warn);
 
 }  // namespace runegate::mkupdate
