@@ -37,7 +37,8 @@ const Error& errFileInUse() {
 }
 
 Status Engine::download(const Context& ctx, const std::string& rel, const ChunkFn& onBytes, const FileEntry& entry) {
-    auto response = get(ctx, JoinURL(BaseURL, "files/" + rel + ".gz"), std::chrono::seconds(0), downloadIdleLimit);
+    auto response = get(ctx, JoinURL(BaseURL, "files/" + rel + ".gz"), std::chrono::seconds(0), downloadIdleLimit,
+                        /*stored=*/true);
     if (!response) return std::unexpected(response.error());
     countReader counted(*response->body, onBytes);
     BoundReader bounded(counted, gzipBound(entry.Size), corrupted);

@@ -17,11 +17,11 @@ std::unique_ptr<Engine> NewEngine(std::string root, std::string baseURL) {
 }
 
 Result<HttpResponse> Engine::get(const Context& ctx, const std::string& url, std::chrono::nanoseconds limit,
-                                 std::chrono::seconds idle) {
+                                 std::chrono::seconds idle, bool stored) {
     // The derived context outlives this call inside the response, so the limit also bounds
     // the caller's reading of the body.
     Context requestCtx = limit.count() > 0 ? ctx.withTimeout(limit) : ctx;
-    HttpRequest request{url, {{"Cache-Control", "no-cache"}, {"User-Agent", "Runegate/1.0"}}, idle};
+    HttpRequest request{url, {{"Cache-Control", "no-cache"}, {"User-Agent", "Runegate/1.0"}}, idle, !stored};
     auto response = HTTP->get(requestCtx, request);
     if (!response) return response;
     if (response->status != 200) return fail(clipped(url) + ": HTTP " + std::to_string(response->status));

@@ -51,9 +51,11 @@ public:
 
     // One GET with the engine's two headers. Only a final status of exactly 200 succeeds;
     // a positive limit bounds the whole exchange, reading of the body included. A positive
-    // idle limit fails the transfer once no byte at all has arrived for that long.
+    // idle limit fails the transfer once no byte at all has arrived for that long. stored:
+    // the body exactly as the server keeps it, no content coding undone (game files and the
+    // launcher, whose bytes are checked and bounded here).
     Result<HttpResponse> get(const Context& ctx, const std::string& url, std::chrono::nanoseconds limit,
-                             std::chrono::seconds idle = std::chrono::seconds(0));
+                             std::chrono::seconds idle = std::chrono::seconds(0), bool stored = false);
 
     Result<Manifest> FetchManifest(const Context& ctx);
     // reference: where the news lies, relative to the update folder or absolute;

@@ -15,7 +15,8 @@ Status Engine::DownloadUpdater(const Context& ctx, const Manifest& manifest, con
     if (updater.Hash.size() < 12) return fail("the manifest's launcher hash is too short");
     std::string url = JoinURL(BaseURL, "Runegate.exe") + "?h=" + updater.Hash.substr(0, 12);
 
-    auto response = get(ctx, url, std::chrono::seconds(0), std::chrono::seconds(60));
+    // The stored bytes: a content coding undone on the way would hide how many really come.
+    auto response = get(ctx, url, std::chrono::seconds(0), std::chrono::seconds(60), /*stored=*/true);
     if (!response) return std::unexpected(response.error());
     (void)removeFile(dest);  // a leftover, or a link planted there: never written through
     auto file = File::createNew(dest, 0666);

@@ -2,8 +2,8 @@
 // The HTTP client behind every request of the engine. One implementation per build:
 // http_curl.cpp (libcurl) on Linux, http_winhttp.cpp (WinHTTP) on Windows.
 //
-// Both follow at most 10 redirects, offer a gzip content coding and undo it, so callers
-// always see the decoded body, and allow concurrent requests from several threads.
+// Both follow at most 10 redirects, offer a gzip content coding and undo it (unless the
+// request asks for the stored bytes), and allow concurrent requests from several threads.
 
 #include <chrono>
 #include <memory>
@@ -25,6 +25,10 @@ struct HttpRequest {
     std::vector<HttpHeader> headers;
     // When positive, a transfer fails once no byte at all has arrived for this long.
     std::chrono::seconds idleTimeout{0};
+    // false: the body exactly as the server stores it. No content coding is asked for or
+    // undone, so a host that labels a stored .gz file "Content-Encoding: gzip" changes
+    // nothing, and the caller's limits count the bytes that really arrive.
+    bool decodeContent = true;
 };
 
 struct HttpResponse {

@@ -192,7 +192,7 @@ public:
         WinHttpSetOption(request.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &maxRedirects, sizeof maxRedirects);
         std::wstring headers;
         for (const auto& h : req.headers) headers += u16(h.name + ": " + h.value + "\r\n");
-        headers += L"Accept-Encoding: gzip\r\n";
+        if (req.decodeContent) headers += L"Accept-Encoding: gzip\r\n";
         narrowTimeouts(request.h, ctx, req.idleTimeout);
         if (!WinHttpSendRequest(request.h, headers.c_str(), static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
             return failAfter(ctx, req.url, GetLastError());
@@ -206,7 +206,7 @@ public:
         HttpResponse response;
         response.status = static_cast<int>(status);
         response.body = std::make_unique<WinHttpBody>(std::move(connection), std::move(request), ctx, req);
-        if (gzipped && status == 200) {
+        if (gzipped && status == 200 && req.decodeContent) {
             auto decoded = std::make_unique<DecodedBody>(std::move(response.body));
             if (auto ok = decoded->open(); !ok) return std::unexpected(ok.error());
             response.body = std::move(decoded);

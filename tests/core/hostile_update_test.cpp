@@ -167,6 +167,38 @@ TEST_F(HostileUpdateTest, EndlessEmptyGzipMembersAreCutOff) {
     EXPECT_FALSE(exists("tiny.txt.rgt-tmp"));
 }
 
+// The same stream labelled as a content coding of the launcher: undone on the way, it would
+// give out nothing while the bytes kept coming. The launcher is fetched as stored.
+TEST_F(HostileUpdateTest, EndlessEmptyMembersAsTheLaunchersContentCodingAreCutOff) {
+    std::string members;
+    while (members.size() < 64 * 1024) members += gzipBytes("");
+    server.route("/update/Runegate.exe", [members](const TestRequest&, TestConn& conn) {
+        if (!conn.send("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n")) return;
+        for (std::size_t sent = 0; sent < 64 * 1024 * 1024 && conn.send(members); sent += members.size()) {
+        }
+        conn.close();
+    });
+    Manifest m;
+    m.Updater = UpdaterInfo{1000, sha256Hex(std::string(1000, 'L'))};
+    std::int64_t received = 0;
+    auto result = engine->DownloadUpdater(ctx, m, game.file("Runegate.exe.new"),
+                                          [&](std::int64_t done, std::int64_t) { received = done; });
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text(), "downloaded launcher is corrupted");
+    EXPECT_LE(received, 1001);
+    EXPECT_FALSE(statPath(game.file("Runegate.exe.new")));
+}
+
+// Some hosts label stored .gz files "Content-Encoding: gzip"; the file is still what it holds.
+TEST_F(HostileUpdateTest, AGzipCopyLabelledAsAContentCodingIsInstalled) {
+    FileEntry entry = publish("labelled.txt", "content of a labelled copy");
+    std::string gz = gzipBytes("content of a labelled copy");
+    server.route("/update/files/labelled.txt.gz", respondWith(200, gz, {{"Content-Encoding", "gzip"}}));
+    auto result = run({entry});
+    ASSERT_FALSE(result.error) << result.error->text();
+    EXPECT_EQ(readFile(game.file("labelled.txt")), "content of a labelled copy");
+}
+
 TEST_F(HostileUpdateTest, ANameAtTheFileSystemsLimitIsInstalled) {
     std::string rel = "maps/" + std::string(250, 'n') + ".unr";  // 254 bytes: legal, but not with ".rgt-tmp"
     FileEntry entry = publish(rel, "a map");
