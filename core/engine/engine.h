@@ -46,6 +46,10 @@ public:
     std::mutex mu;    // held for a whole synchronisation run; guards cache
     HashCache cache;  // relative path -> what was last observed of the local file
 
+    // Threads that examine files in the checking phase: 0 means one per core, 1 examines
+    // each file on the run's own thread, as the reports name it.
+    unsigned CheckThreads = 0;
+
     // Waits between download attempts; replaceable so that tests need not sleep.
     std::function<void(std::chrono::seconds)> RetryWait;
 
@@ -79,6 +83,9 @@ public:
     // what is missing or differs, up to three attempts each. Holds mu for the whole run.
     SyncResult Sync(const Context& ctx, const Manifest& manifest, bool full);
     void report(const Progress& progress);
+    // Sync's two phases; both expect mu to be held. The first returns the entries to fetch.
+    Result<std::vector<FileEntry>> checkFiles(const Context& ctx, const std::vector<FileEntry>& files, bool full);
+    SyncResult downloadFiles(const Context& ctx, const std::vector<FileEntry>& needed);
 
     // Fetches the launcher the manifest offers into dest and verifies it. onProgress (may
     // be empty) hears the bytes received so far and the expected size.

@@ -1,7 +1,12 @@
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <limits>
+#include <thread>
 
+#include "core/engine/check_pool.h"
 #include "core/engine/engine.h"
+#include "core/engine/file_check.h"
 #include "core/engine/side_files.h"
 #include "core/manifest/paths.h"
 #include "core/manifest/windows_names.h"
@@ -40,6 +45,11 @@ std::optional<std::string> unusableName(const std::string& rel) {
     return windowsNaming() ? windowsNameProblem(rel) : std::nullopt;
 }
 
+unsigned checkThreads(unsigned configured) {
+    if (configured > 0) return configured;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Saves the cache when a run returns, whichever way it returns.
 struct SaveCacheOnExit {
     Engine& engine;
@@ -56,26 +66,61 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
     std::lock_guard lock(mu);
     loadCache();
     SaveCacheOnExit saver{*this};
+    auto needed = checkFiles(ctx, manifest.Files, full);
+    if (!needed) return {0, needed.error()};
+    if (needed->empty()) return {0, std::nullopt};
+    return downloadFiles(ctx, *needed);
+}
 
-    const auto& files = manifest.Files;
+Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std::vector<FileEntry>& files, bool full) {
     std::int64_t checkTotal = 0;
     for (const auto& f : files) checkTotal = addSizes(checkTotal, f.Size);
 
     std::vector<FileEntry> needed;
     std::int64_t checkDone = 0;
+    // Files are handed to the pool in manifest order, each right after its report, and their
+    // outcomes taken back in that order: reports, cache entries and the needed list are what
+    // one thread would make, while the hashing runs on every core.
+    const unsigned threads = checkThreads(CheckThreads);
+    std::optional<CheckPool> pool;
+    if (threads > 1) pool.emplace(threads);
+    const std::size_t window = 4 * threads;  // handed out ahead of the outcomes taken back
+    std::deque<std::size_t> waiting;          // entries handed out, outcome not yet taken
+    auto takeOutcome = [&] {
+        std::size_t i = waiting.front();
+        waiting.pop_front();
+        FileCheck check = pool->take();
+        if (check.observed) cache[*usablePath(files[i])] = *check.observed;
+        if (!check.current || !*check.current) needed.push_back(files[i]);
+    };
     const ChunkFn ignoreChunks = [](std::int64_t) {};
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (auto err = ctx.err()) return {0, *err};
+        if (auto err = ctx.err()) return std::unexpected(*err);
         auto rel = usablePath(files[i]);
         if (!rel) continue;
         report(Progress{counted("Checking files %lld / %lld", i + 1, files.size()), *rel, 0, 0, checkDone, checkTotal});
-        // A name the system would read as another file or a device is never looked at.
-        auto current = unusableName(*rel) ? Result<bool>(false) : fileOK(*rel, files[i], full, ignoreChunks);
         checkDone = addSizes(checkDone, files[i].Size);
-        if (!current || !*current) needed.push_back(files[i]);
+        // A name the system would read as another file or a device is never looked at.
+        const bool unusable = unusableName(*rel).has_value();
+        if (!pool) {
+            auto current = unusable ? Result<bool>(false) : fileOK(*rel, files[i], full, ignoreChunks);
+            if (!current || !*current) needed.push_back(files[i]);
+            continue;
+        }
+        auto cached = cache.find(*rel);
+        std::optional<cacheEntry> known = cached == cache.end() ? std::nullopt : std::optional(cached->second);
+        pool->give([path = joinPath(Root, *rel), entry = files[i], full, known, unusable] {
+            if (unusable) return FileCheck{false, std::nullopt};
+            return examineFile(path, entry, full, known ? &*known : nullptr, {});
+        });
+        waiting.push_back(i);
+        if (waiting.size() >= window) takeOutcome();
     }
-    if (needed.empty()) return {0, std::nullopt};
+    while (!waiting.empty()) takeOutcome();
+    return needed;
+}
 
+SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry>& needed) {
     std::int64_t downloadTotal = 0;
     for (const auto& f : needed) downloadTotal = addSizes(downloadTotal, f.GzSize);
     std::int64_t completed = 0;

@@ -1,0 +1,25 @@
+#pragma once
+// The decision for one local file, apart from the engine's state, so that it can run on any
+// thread: what the file system says of the file, the cached observation of it (if any), and,
+// when those don't settle it, a fresh hash.
+
+#include <optional>
+#include <string>
+
+#include "core/manifest/cache_file.h"
+#include "core/manifest/hash_file.h"
+#include "core/manifest/manifest.h"
+
+namespace runegate {
+
+struct FileCheck {
+    Result<bool> current = false;       // whether the file has the entry's content; an error means no
+    std::optional<cacheEntry> observed;  // a fresh hash to remember, whatever the outcome
+};
+
+// Examines the file at path against the entry's size and hash. cached (may be null) is
+// trusted when not a full check and the file's size and time still match it.
+FileCheck examineFile(const std::string& path, const FileEntry& entry, bool full, const cacheEntry* cached,
+                      const ChunkFn& onChunk);
+
+}  // namespace runegate
