@@ -301,20 +301,21 @@ TEST_F(HostileUpdateTest, LongPathsAndPrefixedFoldersWork) {
     for (int i = 0; i < 8; ++i) deep += std::string(40, static_cast<char>('a' + i)) + "/";
     std::string rel = deep + "file.txt";  // 336 bytes before the game folder's own path
     FileEntry entry = publish(rel, "deep content");
-    for (const std::string& root : {game.path(), "\\\\?\\" + game.path()}) {
-        SCOPED_TRACE(root);
-        std::filesystem::remove_all(fsPath(game.file(std::string(40, 'a'))));
-        auto prefixed = NewEngine(root, server.url("/update"));
-        prefixed->RetryWait = [](std::chrono::seconds) {};
+    for (bool prefixed : {false, true}) {
+        SCOPED_TRACE(prefixed ? "prefixed" : "plain");
+        TempDir folder;
+        std::string root = prefixed ? "\\\\?\\" + folder.path() : folder.path();
+        auto deepEngine = NewEngine(root, server.url("/update"));
+        deepEngine->RetryWait = [](std::chrono::seconds) {};
         Manifest m;
         m.Files = {entry};
-        auto result = prefixed->Sync(ctx, m, false);
+        auto result = deepEngine->Sync(ctx, m, false);
         ASSERT_FALSE(result.error) << result.error->text();
         EXPECT_EQ(result.count, 1);
         auto info = statPath(joinPath(root, rel));
         ASSERT_TRUE(info) << info.error().text();
         EXPECT_EQ(info->size, 12);
-        EXPECT_EQ(prefixed->Sync(ctx, m, false).count, 0);  // found current by the next run
+        EXPECT_EQ(deepEngine->Sync(ctx, m, false).count, 0);  // found current by the next run
     }
 }
 #endif

@@ -31,6 +31,10 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ec;
+#ifdef _WIN32
+    // The prefix lets the removal reach the paths past 260 characters that some tests make.
+    fs::remove_all(fsPath("\\\\?\\" + path_), ec);
+#endif
     fs::remove_all(fsPath(path_), ec);
 }
 
