@@ -19,6 +19,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto pollSlice = std::chrono::milliseconds(100);  // how soon a cancellation is seen
 constexpr std::size_t holdLimit = 1 << 20;                  // unread body bytes kept per transfer
+// The largest response head accepted, as WinHTTP's default; libcurl refuses a single header
+// line past 100 KB itself, and reports that as running out of memory.
+constexpr std::size_t headLimit = 64 * 1024;
+constexpr const char* headTooLarge = "response head too large";
+constexpr const char* insecureRedirect = "redirect from https to http refused";
+
+bool isHttps(std::string_view url) {
+    return url.size() >= 8 && strncasecmp(url.data(), "https://", 8) == 0;
+}
 
 // A multi handle with its one easy handle. Kept for reuse: the connection cache lives in
 // the multi handle, so reusing the pair keeps connections alive between requests.
@@ -53,7 +62,8 @@ private:
 class CurlBody : public Reader {
 public:
     CurlBody(std::shared_ptr<Pool> pool, std::unique_ptr<Transfer> t, Context ctx, const HttpRequest& req)
-        : pool_(std::move(pool)), t_(std::move(t)), ctx_(std::move(ctx)), url_(req.url), idle_(req.idleTimeout) {}
+        : pool_(std::move(pool)), t_(std::move(t)), ctx_(std::move(ctx)), url_(req.url), idle_(req.idleTimeout),
+          secure_(isHttps(req.url)) {}
 
     ~CurlBody() override {
         curl_multi_remove_handle(t_->multi, t_->easy);
@@ -69,7 +79,9 @@ public:
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // A redirect may never take an https request to plain http, where anyone on the way
+        // could answer in the server's name.
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure_ ? "https" : "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
         if (req.decodeContent) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
@@ -138,10 +150,16 @@ private:
         auto* body = static_cast<CurlBody*>(self);
         std::string_view line(data, size * count);
         body->lastByte_ = Clock::now();
+        body->headBytes_ += line.size();
+        if (body->headBytes_ > headLimit) {
+            body->headTooLarge_ = true;
+            return 0;  // ends the transfer
+        }
         if (line.starts_with("HTTP/")) {
             auto sp = line.find(' ');
             body->blockStatus_ = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
             body->blockRedirects_ = false;
+            body->headBytes_ = line.size();  // each response of a redirect chain has its own head
         } else if (line.size() >= 9 && strncasecmp(line.data(), "location:", 9) == 0) {
             int code = body->blockStatus_;
             body->blockRedirects_ = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
@@ -174,7 +192,15 @@ private:
     }
 
     std::string errorText() const {
+        if (headTooLarge_ || (result_ == CURLE_OUT_OF_MEMORY && !headDone_)) return headTooLarge;
+        if (result_ == CURLE_UNSUPPORTED_PROTOCOL && secure_ && redirected()) return insecureRedirect;
         return errbuf_[0] ? std::string(errbuf_) : std::string(curl_easy_strerror(result_));
+    }
+
+    bool redirected() const {
+        long count = 0;
+        curl_easy_getinfo(t_->easy, CURLINFO_REDIRECT_COUNT, &count);
+        return count > 0 || blockRedirects_;
     }
 
     std::unexpected<Error> failure(const std::string& why, const Error* cause = nullptr) const {
@@ -188,6 +214,7 @@ private:
     Context ctx_;
     std::string url_;
     std::chrono::seconds idle_;
+    bool secure_;
     curl_slist* headers_ = nullptr;
     char errbuf_[CURL_ERROR_SIZE] = {};
     std::string chunk_;
@@ -198,6 +225,8 @@ private:
     CURLcode result_ = CURLE_OK;
     int blockStatus_ = 0;
     bool blockRedirects_ = false;
+    std::size_t headBytes_ = 0;  // of the response head now arriving
+    bool headTooLarge_ = false;
     Clock::time_point lastByte_ = Clock::now();
 };
 

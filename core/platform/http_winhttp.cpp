@@ -23,6 +23,9 @@ namespace runegate {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// The largest response head accepted: WinHTTP's default, set explicitly because Wine does
+// not enforce it (checked again after the head has arrived).
+constexpr DWORD headLimit = 64 * 1024;
 
 struct Handle {
     HINTERNET h = nullptr;
@@ -46,6 +49,7 @@ std::string winhttpErrorText(DWORD code) {
         case ERROR_WINHTTP_CANNOT_CONNECT: return "could not connect to the server";
         case ERROR_WINHTTP_CONNECTION_ERROR: return "the connection was reset";
         case ERROR_WINHTTP_REDIRECT_FAILED: return "too many redirects, or a redirect to another protocol";
+        case ERROR_WINHTTP_HEADER_SIZE_OVERFLOW: return "response head too large";
         case ERROR_WINHTTP_SECURE_FAILURE: return "the server's certificate could not be verified";
         case ERROR_WINHTTP_SECURE_CERT_CN_INVALID: return "the server's certificate names another host";
         case ERROR_WINHTTP_UNRECOGNIZED_SCHEME: return "unsupported protocol scheme";
@@ -190,6 +194,12 @@ public:
 
         DWORD maxRedirects = 10;
         WinHttpSetOption(request.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &maxRedirects, sizeof maxRedirects);
+        // A redirect may never take an https request to plain http, where anyone on the way
+        // could answer in the server's name. WinHTTP then hands the redirect itself back.
+        DWORD redirectPolicy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
+        WinHttpSetOption(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &redirectPolicy, sizeof redirectPolicy);
+        DWORD maxHead = headLimit;
+        WinHttpSetOption(request.h, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &maxHead, sizeof maxHead);
         std::wstring headers;
         for (const auto& h : req.headers) headers += u16(h.name + ": " + h.value + "\r\n");
         if (req.decodeContent) headers += L"Accept-Encoding: gzip\r\n";
@@ -201,6 +211,9 @@ public:
         DWORD status = 0, size = sizeof status;
         WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
                             &status, &size, WINHTTP_NO_HEADER_INDEX);
+        if (headSize(request.h) > headLimit) return fail_(ERROR_WINHTTP_HEADER_SIZE_OVERFLOW);
+        if (parts.nScheme == INTERNET_SCHEME_HTTPS && status >= 300 && status < 400 && redirectsToHttp(request.h))
+            return fail("Get \"" + req.url + "\": redirect from https to http refused");
         bool gzipped = contentEncoding(request.h) == L"gzip";
 
         HttpResponse response;
@@ -215,6 +228,23 @@ public:
     }
 
 private:
+    static DWORD headSize(HINTERNET request) {
+        DWORD size = 0;
+        WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
+                            &size, WINHTTP_NO_HEADER_INDEX);
+        return size / sizeof(wchar_t);
+    }
+
+    static bool redirectsToHttp(HINTERNET request) {
+        wchar_t value[16] = {};
+        DWORD size = sizeof value;
+        // Only the start matters; a longer Location leaves the buffer short and filled.
+        if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, value, &size,
+                                 WINHTTP_NO_HEADER_INDEX) &&
+            GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            return false;
+        return _wcsnicmp(value, L"http:", 5) == 0;
+    }
 
     static std::wstring contentEncoding(HINTERNET request) {
         wchar_t value[64] = {};

@@ -117,6 +117,37 @@ TEST_F(HttpClientTest, BodyCutShortOfItsLengthFails) {
     }
 }
 
+// A head past what the client accepts fails by that name, whether one line or many make it;
+// a large head within the limit is fine.
+TEST_F(HttpClientTest, ResponseHeadTooLargeIsNamed) {
+    auto headWith = [](std::string lines) {
+        return [lines](const TestRequest&, TestConn& conn) {
+            conn.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n" + lines + "\r\nok");
+        };
+    };
+    std::string manyLines;
+    for (int i = 0; i < 3000; ++i) manyLines += "X-Filler-" + std::to_string(i) + ": " + std::string(40, 'f') + "\r\n";
+    server.route("/one-line", headWith("X-Big: " + std::string(150 * 1024, 'b') + "\r\n"));
+    server.route("/many-lines", headWith(manyLines));
+    server.route("/within", headWith("X-Big: " + std::string(20 * 1024, 'w') + "\r\n"));
+
+    std::vector<std::string> tooLarge = {"/many-lines"};
+#ifndef _WIN32
+    // Under Wine, WinHTTP takes in a single over-long line without complaint (seen with Wine
+    // 8), so the client has nothing to refuse there; Windows refuses it by the same limit.
+    tooLarge.push_back("/one-line");
+#endif
+    for (const std::string& path : tooLarge) {
+        SCOPED_TRACE(path);
+        auto r = get(path);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().text(), "Get \"" + server.url(path) + "\": response head too large");
+    }
+    auto fine = get("/within");
+    ASSERT_TRUE(fine) << fine.error().text();
+    EXPECT_EQ(readAll(*fine->body), "ok");
+}
+
 TEST_F(HttpClientTest, DeadlineBoundsHeadAndBody) {
     server.route("/silent", stallAfter(""));
     server.route("/slow-body", stallAfter("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial"));

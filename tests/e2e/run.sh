@@ -26,7 +26,7 @@ hold_exe="$root/build/windows/tests/e2e/e2e_hold_file.exe"
 mkupdate="$root/build/native/tools/mkupdate/mkupdate"
 work="$root/build/e2e"
 
-all_roads=(fresh second_start no_ini no_server file_in_use self_update play damaged_same_time server_lights https
+all_roads=(fresh second_start no_ini no_server file_in_use self_update play one_launcher damaged_same_time server_lights https
   dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
@@ -214,10 +214,11 @@ if bad:
 EOF
 }
 
-# snapshot FOLDER: every file but the INI: its path, size and time, then its hash.
+# snapshot FOLDER: every file but the INI and the lock (which holds its last holder's process
+# id): its path, size and time, then its hash.
 snapshot() {
-  (cd "$1" && find . -type f ! -name Runegate.ini -printf '%P %s %T@\n' | sort &&
-    find . -type f ! -name Runegate.ini -print0 | sort -z | xargs -0 -r sha256sum)
+  (cd "$1" && find . -type f ! -name Runegate.ini ! -name Runegate.lock -printf '%P %s %T@\n' | sort &&
+    find . -type f ! -name Runegate.ini ! -name Runegate.lock -print0 | sort -z | xargs -0 -r sha256sum)
 }
 
 # ---------------------------------------------------------------------------------------
@@ -298,7 +299,8 @@ GameServer=
 EOF
   cmp "$road_dir/expected.ini" "$GAME/Runegate.ini" || fail "Runegate.ini differs from the default text"
   [ "$(log_since "$mark" | wc -l)" -eq 0 ] || fail "requests were made without an update address"
-  [ "$(find "$GAME" -type f | wc -l)" -eq 2 ] || fail "files other than the launcher and its INI appeared"
+  [ "$(find "$GAME" -type f ! -name Runegate.lock | wc -l)" -eq 2 ] ||
+    fail "files other than the launcher, its INI and its lock appeared"
 }
 
 # No server, then a 404 for the manifest: no file changes, the error shows, PLAY usable.
@@ -394,6 +396,27 @@ road_play() {
   cwd="$(sed -n 3p "$GAME/system/probe.txt" | tr -d '\r')"
   expected="$(windows_path "$GAME/system")"
   [ "$cwd" = "$expected" ] || fail "the game ran in '$cwd', not '$expected'"
+}
+
+# One launcher per game folder: a second start leaves the first alone and exits; a killed
+# launcher leaves the folder free for the next.
+road_one_launcher() {
+  needs_synced
+  copy_game "$work/synced"
+  start_launcher
+  await_play usable 60
+  local first=$LAUNCHER_PID
+  (cd "$GAME" && exec wine Runegate.exe) >>"$road_dir/wine.log" 2>&1 &
+  local second=$!
+  gone() { ! kill -0 "$1" 2>/dev/null; }
+  wait_until 30 gone "$second" || fail "the second launcher did not exit"
+  gone "$first" && fail "the first launcher ended"
+  [ "$(xdotool search --onlyvisible --name '^Kestrana Updater$' | wc -l)" -eq 1 ] || fail "not exactly one launcher window"
+  kill -KILL "$first"
+  wait_until 20 no_window || fail "the killed launcher's window stayed"
+  start_launcher
+  await_play usable 60
+  close_launcher
 }
 
 # A file damaged with its size and time kept: the cache vouches for it on a normal start;

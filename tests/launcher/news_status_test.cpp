@@ -1,4 +1,5 @@
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,52 @@ TEST(PingTest, AnswersByWhatTheAddressDoes) {
     }
     EXPECT_GE(server.connectionsAccepted(), acceptedBefore + 1);
     EXPECT_TRUE(server.requests().empty());  // nothing was sent
+}
+
+// An address list as a resolver returns it, each entry an IPv4 address and port.
+class AddressList {
+public:
+    using Entries = std::vector<std::pair<const char*, int>>;
+    explicit AddressList(const Entries& entries) : addresses_(entries.size()), infos_(entries.size()) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            addresses_[i].sin_family = AF_INET;
+            addresses_[i].sin_port = htons(static_cast<u_short>(entries[i].second));
+            addresses_[i].sin_addr.s_addr = inet_addr(entries[i].first);
+            infos_[i] = addrinfo{0, AF_INET, SOCK_STREAM, IPPROTO_TCP, sizeof(sockaddr_in), nullptr,
+                                 reinterpret_cast<sockaddr*>(&addresses_[i]), i + 1 < entries.size() ? &infos_[i + 1] : nullptr};
+        }
+    }
+    AddressList(const AddressList&) = delete;  // the entries point into each other
+    AddressList& operator=(const AddressList&) = delete;
+    const addrinfo* get() const { return infos_.empty() ? nullptr : &infos_[0]; }
+
+private:
+    std::vector<sockaddr_in> addresses_;
+    std::vector<addrinfo> infos_;
+};
+
+// An address that drops packets (192.0.2.1 is reserved for documentation and routed nowhere)
+// must not hide a reachable one after it, in the time one probe has.
+TEST(PingTest, EveryAddressGetsItsOwnAttempt) {
+    TestServer server;
+    const int open = server.port();
+    const int refused = closedPort();
+    struct Row {
+        const char* name;
+        AddressList::Entries entries;
+        bool reachable;
+    };
+    const std::vector<Row> rows = {
+        {"blackhole, then listening", {{"192.0.2.1", open}, {"127.0.0.1", open}}, true},
+        {"refused, then listening", {{"127.0.0.1", refused}, {"127.0.0.1", open}}, true},
+        {"blackhole and refused only", {{"192.0.2.1", open}, {"127.0.0.1", refused}}, false},
+        {"no address", {}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        AddressList list(row.entries);
+        EXPECT_EQ(anyConnects(list.get(), std::chrono::steady_clock::now() + std::chrono::seconds(3)), row.reachable);
+    }
 }
 
 class StatusTest : public LauncherTest {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cmd/Runegate/main/command_line.h"
 #include "cmd/Runegate/main/config.h"
 #include "cmd/Runegate/main/launcher_paths.h"
@@ -62,6 +64,37 @@ TEST(ConfigTest, UnwritableFolderLeavesEveryKeyEmpty) {
     IniMap ini = readConfig(path);
     EXPECT_TRUE(ini.empty());
     EXPECT_EQ(startupSettings(ini), (Settings{"Kestrana", "", "", "", "", "", "system/l2.exe"}));
+}
+
+// Whatever holds the name Runegate.ini holds what the user put there: only a missing file
+// gets the default text.
+TEST(ConfigTest, IniThatCantBeReadIsNeverReplaced) {
+    const std::string userText = "[Runegate]\r\nUpdateUrl=https://mine.example/update/\r\n";
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+    };
+    const std::vector<Row> rows = {
+        {"a folder", [](const std::string& path) { CreateDirectoryW(u16(path).c_str(), nullptr); }},
+        {"a file another program holds unshared", [&](const std::string& path) { writeFile(path, userText); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        std::string path = joinWindowsPath(dir.path(), "Runegate.ini");
+        row.make(path);
+        // Write access without sharing: reading and replacing are both refused while it is held.
+        HANDLE holder = CreateFileW(u16(path).c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        IniMap ini = readConfig(path);
+        if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+
+        EXPECT_TRUE(ini.empty());
+        DWORD attributes = GetFileAttributesW(u16(path).c_str());
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        EXPECT_EQ(readFile(path), userText);
+    }
 }
 
 TEST(CommandLineTest, OnlyAnExactFirstArgumentCounts) {

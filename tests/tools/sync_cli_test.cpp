@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "child_process.h"
+#include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -73,7 +75,7 @@ protected:
     }
     // Every manifest file in place with its content, and nothing else but the cache.
     void expectGameMatches(const Manifest& manifest) {
-        std::vector<std::string> want{"Runegate.cache"};
+        std::vector<std::string> want{"Runegate.cache", lockFileName};
         for (const auto& f : manifest.Files) {
             EXPECT_TRUE(hasContent(game.file(f.Path), f)) << f.Path;
             want.push_back(f.Path);
@@ -162,7 +164,7 @@ TEST_F(SyncToolTest, NoManifestMeansUnreachableWithTheReasonBelow) {
         ASSERT_GE(out.size(), 2u) << run.out;
         EXPECT_EQ(out[out.size() - 2], unreachable);
         EXPECT_NE(out.back().find(row.reasonHolds), std::string::npos) << out.back();
-        EXPECT_TRUE(filesUnder(game.path()).empty());
+        EXPECT_EQ(filesUnder(game.path()), std::vector<std::string>{lockFileName});
     }
 }
 
@@ -180,6 +182,57 @@ TEST_F(SyncToolTest, BrokenCopyFailsTheRunWithTheWholeReason) {
     EXPECT_GT(last.size(), prefix.size());
     EXPECT_TRUE(hasContent(game.file("a.txt"), manifest.Files[0]));  // put in place before the failure stays
     EXPECT_FALSE(std::filesystem::exists(fsPath(game.file(broken))));
+}
+
+// Waits until the file holds text; false when it doesn't within a minute (a broken test, not
+// a slow one: the limit is far beyond any run).
+bool awaitText(const std::string& file, const std::string& text) {
+    for (int i = 0; i < 3000; ++i) {
+        if (std::filesystem::exists(fsPath(file)) && readFile(file).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST_F(SyncToolTest, OneRunPerGameFolder) {
+    Manifest manifest = publish({{"system/l2.exe", std::string(50000, 'l')}, {"readme.txt", "welcome"}});
+    auto held = FolderLock::tryAcquire(game.path());
+    ASSERT_TRUE(held) << held.error().text();
+
+    ToolRun refused = sync();
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "runegate-sync: another update is running in " + game.path() + "\n");
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(filesUnder(game.path()), std::vector<std::string>{lockFileName});
+
+    // With --wait the run starts once the holder lets go.
+    TempDir logs;
+    ChildProcess waiting({runegateSyncBin, "--wait", game.path(), server.url("/")}, logs.file("out"), logs.file("err"));
+    ASSERT_TRUE(awaitText(logs.file("err"), "waiting for another update in " + game.path()));
+    EXPECT_TRUE(server.requests().empty());
+    held->release();
+    EXPECT_EQ(waiting.wait(), 0) << readFile(logs.file("out")) << readFile(logs.file("err"));
+    EXPECT_EQ(lastLine(readFile(logs.file("out"))), "Update complete - 2 file(s) updated. Good luck, have fun!");
+    expectGameMatches(manifest);
+}
+
+TEST_F(SyncToolTest, KilledRunLeavesTheFolderFree) {
+    Manifest manifest = publish({{"readme.txt", "welcome"}});
+    // The manifest request never gets an answer: the run holds the lock while it waits.
+    server.route("/manifest.json", [](const TestRequest&, TestConn& conn) { conn.waitUntilStopped(std::chrono::minutes(2)); });
+    TempDir logs;
+    ChildProcess stuck({runegateSyncBin, game.path(), server.url("/")}, logs.file("out"), logs.file("err"));
+    ASSERT_TRUE(awaitText(logs.file("out"), "Connecting to update server"));
+    auto whileRunning = FolderLock::tryAcquire(game.path());
+    ASSERT_FALSE(whileRunning);
+    EXPECT_TRUE(whileRunning.error().is(errFolderLocked())) << whileRunning.error().text();
+
+    stuck.kill();
+    stuck.wait();
+    server.route("/manifest.json", serveFolder(update.path()));
+    ToolRun next = sync();
+    EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+    expectGameMatches(manifest);
 }
 
 }  // namespace

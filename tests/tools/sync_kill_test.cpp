@@ -13,6 +13,7 @@
 
 #include "child_process.h"
 #include "core/manifest/cache_file.h"
+#include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -158,6 +159,8 @@ protected:
             if (rel == "Runegate.cache") {
                 HashCache cache;
                 EXPECT_TRUE(ReadJSON(path, cache));
+            } else if (rel == lockFileName) {
+                // the lock, left in place by design
             } else if (rel == "Runegate.cache.tmp") {
                 // a cache save cut short: the cache itself is still whole
             } else if (rel.ends_with(downloadSuffix)) {
@@ -230,7 +233,7 @@ TEST_F(SyncKillTest, KilledAnywhereLeavesNoPartialFileAndTheNextRunCompletes) {
     server.fallback(serveFolder(update.path()));
     ToolRun last = runTool({runegateSyncBin, game.path(), server.url("/")});
     EXPECT_EQ(last.exitCode, 0) << last.out << last.err;
-    std::vector<std::string> want{"Runegate.cache", "old-only.txt"};
+    std::vector<std::string> want{"Runegate.cache", lockFileName, "old-only.txt"};
     for (const auto& f : manifest.Files) {
         EXPECT_TRUE(hasContent(game.file(f.Path), f)) << f.Path;
         want.push_back(f.Path);

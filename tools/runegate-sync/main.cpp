@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/engine/engine.h"
+#include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
 #include "tools/runegate-sync/log_progress.h"
 #include "tools/runegate-sync/terminal_progress.h"
@@ -21,10 +22,11 @@ using namespace runegate::sync;
 
 namespace {
 
-constexpr const char* usage = "usage: runegate-sync [--full] <game folder> <update address>\n";
+constexpr const char* usage = "usage: runegate-sync [--full] [--wait] <game folder> <update address>\n";
 
 struct Args {
     bool full = false;
+    bool wait = false;  // for another run on the same folder to end, instead of giving up
     bool help = false;
     std::string gameFolder;
     std::string address;
@@ -37,6 +39,8 @@ std::optional<Args> parseArgs(int argc, char** argv) {
         std::string_view arg = argv[i];
         if (arg == "--full")
             args.full = true;
+        else if (arg == "--wait")
+            args.wait = true;
         else if (arg == "--help" || arg == "-h")
             args.help = true;
         else if (arg.starts_with("-"))
@@ -56,6 +60,22 @@ std::unique_ptr<ProgressDisplay> displayFor(std::ostream& out) {
     winsize size{};
     std::size_t columns = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
     return std::make_unique<TerminalProgress>(out, columns);
+}
+
+// One run per game folder: two would share the temporary files and the cache. Nothing when
+// the folder is not ours to update; the reason has been printed.
+std::optional<FolderLock> lockFolder(const Args& args) {
+    auto lock = FolderLock::tryAcquire(args.gameFolder);
+    if (!lock && lock.error().is(errFolderLocked()) && args.wait) {
+        std::cerr << "runegate-sync: waiting for another update in " << args.gameFolder << " to end" << std::endl;
+        lock = FolderLock::acquire(Context::background(), args.gameFolder);
+    }
+    if (lock) return std::move(*lock);
+    if (lock.error().is(errFolderLocked()))
+        std::cerr << "runegate-sync: another update is running in " << args.gameFolder << "\n";
+    else
+        std::cerr << "runegate-sync: " << lock.error().text() << "\n";
+    return std::nullopt;
 }
 
 std::string outcome(const SyncResult& result, bool full) {
@@ -83,6 +103,8 @@ int main(int argc, char** argv) {
         std::cerr << "runegate-sync: " << args->gameFolder << " is not a folder\n" << usage;
         return 2;
     }
+    auto lock = lockFolder(*args);
+    if (!lock) return 1;
 
     auto display = displayFor(std::cout);
     auto engine = NewEngine(args->gameFolder, args->address);

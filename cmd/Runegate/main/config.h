@@ -12,8 +12,8 @@ namespace runegate {
 
 extern const std::string_view defaultIniText;
 
-// The keys of the INI file at path. When it can't be opened the default text is written
-// there and read back; when that fails too, no key is set.
+// The keys of the INI file at path. When there is no file of that name the default text is
+// written there and read back; when it can't be read or written, no key is set.
 IniMap readConfig(const std::string& path);
 
 // The settings the window shows before a manifest supplies any: fixed name and game

@@ -9,12 +9,26 @@
 #include "cmd/Runegate/main/launcher_paths.h"
 #include "cmd/Runegate/main/self_update.h"
 #include "cmd/Runegate/main/server_status.h"
+#include "cmd/Runegate/main/single_run.h"
 #include "cmd/Runegate/main/ui_state.h"
 #include "cmd/Runegate/main/window.h"
 #include "cmd/Runegate/main/windows_path.h"
 #include "cmd/Runegate/main/worker.h"
+#include "core/platform/utf16.h"
 
 using namespace runegate;
+
+namespace {
+
+// Without a window nothing would show what an update does or let the user stop it, so
+// nothing runs at all.
+[[noreturn]] void exitWithoutWindow(const Error& why) {
+    std::wstring text = u16("Runegate could not open its window: " + why.text());
+    MessageBoxW(nullptr, text.c_str(), L"Runegate", MB_OK | MB_ICONERROR);
+    ExitProcess(1);
+}
+
+}  // namespace
 
 int main() {
     // main runs on the process's first thread, which creates the window and runs its
@@ -25,6 +39,14 @@ int main() {
     exeDir = folderOf(exePath);
     bool updated = startedUpdated(commandLineArgs());
 
+    // Held until the process ends. A lock that can't be made for another reason (a file
+    // system without locks) leaves the launcher working as it did before there were locks.
+    auto folderLock = claimGameFolder(exeDir, updated);
+    if (!folderLock && folderLock.error().is(errFolderLocked())) {
+        showRunningLauncher(exeDir);
+        ExitProcess(0);
+    }
+
     startTask(cleanupOld);
 
     IniMap ini = readConfig(joinWindowsPath(exeDir, "Runegate.ini"));
@@ -34,7 +56,7 @@ int main() {
     uiState.settings = startupSettings(ini);
     uiState.busy = true;
 
-    createWindow();
+    if (auto shown = createWindow(); !shown) exitWithoutWindow(shown.error());
     startTask([updated] { worker(updated, false); });
     startTask(statusLoop);
 

@@ -4,16 +4,13 @@
 #include "cmd/Runegate/main/fonts.h"
 #include "cmd/Runegate/main/ui_state.h"
 #include "cmd/Runegate/main/wnd_proc.h"
+#include "core/platform/utf16.h"
 
 namespace runegate {
 
-namespace {
+const wchar_t* const windowClassName = L"KestranaUpdater";
 
-constexpr const wchar_t* className = L"KestranaUpdater";
-
-}  // namespace
-
-void createWindow() {
+Status createWindow() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     arrowCursor = LoadCursorW(nullptr, IDC_ARROW);
     handCursor = LoadCursorW(nullptr, IDC_HAND);
@@ -22,8 +19,8 @@ void createWindow() {
     WNDCLASSEXW wndClassEx{.cbSize = sizeof(WNDCLASSEXW), .style = CS_DROPSHADOW, .lpfnWndProc = wndProc,
                            .cbClsExtra = 0, .cbWndExtra = 0, .hInstance = instance, .hIcon = icon,
                            .hCursor = arrowCursor, .hbrBackground = nullptr, .lpszMenuName = nullptr,
-                           .lpszClassName = className, .hIconSm = icon};
-    RegisterClassExW(&wndClassEx);
+                           .lpszClassName = windowClassName, .hIconSm = icon};
+    if (!RegisterClassExW(&wndClassEx)) return fail(windowsErrorText(GetLastError()));
 
     loadBackground();
     makeFonts();
@@ -32,11 +29,13 @@ void createWindow() {
     // Centred on the primary screen; a screen smaller than the window gives negative places.
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    hwnd = CreateWindowExW(WS_EX_APPWINDOW, className, L"Kestrana Updater", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX,
+    hwnd = CreateWindowExW(WS_EX_APPWINDOW, windowClassName, L"Kestrana Updater", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX,
                            (screenWidth - canvasWidth) / 2, (screenHeight - canvasHeight) / 2, canvasWidth,
                            canvasHeight, nullptr, nullptr, instance, nullptr);
+    if (hwnd == nullptr) return fail(windowsErrorText(GetLastError()));
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);  // the first picture, at once
+    return {};
 }
 
 }  // namespace runegate

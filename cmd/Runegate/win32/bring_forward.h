@@ -1,0 +1,12 @@
+#pragma once
+// Showing the user a window that another process owns.
+
+#include <windows.h>
+
+namespace runegate {
+
+// The top-level window of this class that belongs to processId, restored when minimised and
+// brought to the foreground. False when that process has no such window.
+bool bringForward(const wchar_t* className, DWORD processId);
+
+}  // namespace runegate
