@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/platform/context.h"
@@ -48,5 +49,9 @@ public:
 };
 
 std::shared_ptr<HttpClient> newHttpClient();
+
+// How every transport error begins: Get "<url>": , the address clipped, since a hostile
+// manifest can make it megabytes long.
+inline std::string transportPrefix(std::string_view url) { return "Get \"" + clipped(url) + "\": "; }
 
 }  // namespace runegate

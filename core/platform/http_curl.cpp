@@ -204,7 +204,7 @@ private:
     }
 
     std::unexpected<Error> failure(const std::string& why, const Error* cause = nullptr) const {
-        std::string prefix = "Get \"" + url_ + "\": ";
+        std::string prefix = transportPrefix(url_);
         if (cause) return std::unexpected(Error::wrap(prefix, *cause));
         return fail(prefix + why);
     }
@@ -252,7 +252,7 @@ private:
         CURLU* u = curl_url();
         CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0);
         curl_url_cleanup(u);
-        if (rc != CURLUE_OK) return fail("Get \"" + url + "\": " + curl_url_strerror(rc));
+        if (rc != CURLUE_OK) return fail(transportPrefix(url) + curl_url_strerror(rc));
         return {};
     }
 

@@ -86,8 +86,8 @@ void narrowTimeouts(HINTERNET request, const Context& ctx, std::chrono::seconds 
 // A call that failed once the deadline had passed failed because of it (WinHTTP's own
 // timeout, or under Wine the socket's), and says so with the deadline's own error.
 std::unexpected<Error> failAfter(const Context& ctx, const std::string& url, DWORD code) {
-    if (auto err = ctx.err()) return std::unexpected(Error::wrap("Get \"" + url + "\": ", *err));
-    return fail("Get \"" + url + "\": " + winhttpErrorText(code));
+    if (auto err = ctx.err()) return std::unexpected(Error::wrap(transportPrefix(url), *err));
+    return fail(transportPrefix(url) + winhttpErrorText(code));
 }
 
 class WinHttpBody : public Reader {
@@ -97,7 +97,7 @@ public:
           idle_(req.idleTimeout), expected_(contentLength(request_.h)) {}
 
     Result<std::size_t> read(std::span<char> buffer) override {
-        if (auto err = ctx_.err()) return std::unexpected(Error::wrap("Get \"" + url_ + "\": ", *err));
+        if (auto err = ctx_.err()) return std::unexpected(Error::wrap(transportPrefix(url_), *err));
         narrowTimeouts(request_.h, ctx_, idle_);
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(request_.h, &available)) return failure(GetLastError());
@@ -114,7 +114,7 @@ private:
     // announced length tells that apart from the real end.
     Result<std::size_t> endOfBody() const {
         if (expected_ && received_ < *expected_)
-            return fail("Get \"" + url_ + "\": the connection closed with " + std::to_string(*expected_ - received_) +
+            return fail(transportPrefix(url_) + "the connection closed with " + std::to_string(*expected_ - received_) +
                         " bytes of the body not received");
         return std::size_t{0};
     }
@@ -170,8 +170,8 @@ public:
     }
 
     Result<HttpResponse> get(const Context& ctx, const HttpRequest& req) override {
-        auto fail_ = [&](DWORD code) { return fail("Get \"" + req.url + "\": " + winhttpErrorText(code)); };
-        if (auto err = ctx.err()) return std::unexpected(Error::wrap("Get \"" + req.url + "\": ", *err));
+        auto fail_ = [&](DWORD code) { return fail(transportPrefix(req.url) + winhttpErrorText(code)); };
+        if (auto err = ctx.err()) return std::unexpected(Error::wrap(transportPrefix(req.url), *err));
 
         std::wstring url = u16(req.url);
         URL_COMPONENTS parts{};
@@ -213,7 +213,7 @@ public:
                             &status, &size, WINHTTP_NO_HEADER_INDEX);
         if (headSize(request.h) > headLimit) return fail_(ERROR_WINHTTP_HEADER_SIZE_OVERFLOW);
         if (parts.nScheme == INTERNET_SCHEME_HTTPS && status >= 300 && status < 400 && redirectsToHttp(request.h))
-            return fail("Get \"" + req.url + "\": redirect from https to http refused");
+            return fail(transportPrefix(req.url) + "redirect from https to http refused");
         bool gzipped = contentEncoding(request.h) == L"gzip";
 
         HttpResponse response;
