@@ -195,9 +195,9 @@ public:
         DWORD maxRedirects = 10;
         WinHttpSetOption(request.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &maxRedirects, sizeof maxRedirects);
         // A redirect may never take an https request to plain http, where anyone on the way
-        // could answer in the server's name. WinHTTP then hands the redirect itself back.
-        DWORD redirectPolicy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
-        WinHttpSetOption(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &redirectPolicy, sizeof redirectPolicy);
+        // could answer in the server's name. That is WinHTTP's default redirect policy, which
+        // hands such a redirect back (refused below); it is not set again because Wine then
+        // fails every https request.
         DWORD maxHead = headLimit;
         WinHttpSetOption(request.h, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &maxHead, sizeof maxHead);
         std::wstring headers;
@@ -236,14 +236,16 @@ private:
     }
 
     static bool redirectsToHttp(HINTERNET request) {
-        wchar_t value[16] = {};
-        DWORD size = sizeof value;
-        // Only the start matters; a longer Location leaves the buffer short and filled.
-        if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, value, &size,
-                                 WINHTTP_NO_HEADER_INDEX) &&
-            GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        DWORD size = 0;
+        WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
+                            WINHTTP_NO_HEADER_INDEX);
+        if (size == 0) return false;  // no Location at all
+        std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+        size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+        if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
+                                 WINHTTP_NO_HEADER_INDEX))
             return false;
-        return _wcsnicmp(value, L"http:", 5) == 0;
+        return _wcsnicmp(value.c_str(), L"http:", 5) == 0;
     }
 
     static std::wstring contentEncoding(HINTERNET request) {

@@ -109,9 +109,10 @@ publish selfupdate "$work/offered.exe"
 tls_servers=""
 if can_trust; then
   certificates "$work/tls"
-  tls_server() {  # PORT CERTIFICATE_NAME
+  tls_server() {  # PORT CERTIFICATE_NAME; /downgrade/ redirects to the same files over plain HTTP
     echo "server { listen 127.0.0.1:$1 ssl; server_name localhost; root $work/www;
-      ssl_certificate $work/tls/$2.crt; ssl_certificate_key $work/tls/$2.key; }"
+      ssl_certificate $work/tls/$2.crt; ssl_certificate_key $work/tls/$2.key;
+      location /downgrade/ { rewrite ^/downgrade/(.*)\$ http://127.0.0.1:$port/main/\$1 redirect; } }"
   }
   tls_servers="$(tls_server "$tls_port" server) $(tls_server "$stranger_port" stranger)"
 fi
@@ -485,7 +486,19 @@ road_https() {
   shows_error || fail "an untrusted certificate was accepted ($SHOT)"
   close_launcher
   [ "$(log_since "$mark" | wc -l)" -eq 0 ] || fail "requests passed an untrusted certificate"
-  [ "$(find "$GAME" -type f | wc -l)" -eq 2 ] || fail "files arrived through an untrusted certificate"
+  [ "$(find "$GAME" -type f ! -name Runegate.lock | wc -l)" -eq 2 ] || fail "files arrived through an untrusted certificate"
+  stop_wine
+
+  # A redirect from https to plain http is refused: nothing is fetched in the clear.
+  new_game "https://localhost:$tls_port/downgrade/" downgrade
+  mark=$(log_mark)
+  start_launcher
+  await_play usable 60
+  shows_error || fail "a redirect from https to http was followed ($SHOT)"
+  close_launcher
+  [ "$(requested "$mark" '^/downgrade/manifest.json')" -ge 1 ] || fail "the https server was not asked"
+  [ "$(requested "$mark" '^/main/')" -eq 0 ] || fail "a redirect from https to http was followed"
+  [ "$(find "$GAME" -type f ! -name Runegate.lock | wc -l)" -eq 2 ] || fail "files arrived over plain http"
   untrust
 }
 
@@ -539,7 +552,7 @@ bad = []
 for folder, _, names in os.walk(game):
     for name in names:
         rel = os.path.relpath(os.path.join(folder, name), game)
-        if rel in ("Runegate.exe", "Runegate.ini", "Runegate.cache"):
+        if rel in ("Runegate.exe", "Runegate.ini", "Runegate.cache", "Runegate.lock"):
             continue
         here = os.path.join(game, rel)
         if rel.endswith(".rgt-tmp"):
