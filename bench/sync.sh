@@ -190,7 +190,7 @@ folder_bench() {
   cold_engine() { run_engine "$game" "$set_url"; }
   cold_engine_verify() { engine_said "Your game is up to date." && [ -s "$game/Runegate.cache" ]; }
   hash_all() {  # hash_all TOOL...: every game file in one process (one xargs batch)
-    (cd "$game" && find . -type f ! -name 'Runegate.cache*' -print0 | xargs -0 -s 1500000 "$@" >/dev/null)
+    (cd "$game" && find . -type f ! -name 'Runegate.cache*' ! -name Runegate.lock -print0 | xargs -0 -s 1500000 "$@" >/dev/null)
   }
   cold_openssl() { hash_all openssl dgst -sha256 -r; }
   cold_sha256sum() { hash_all sha256sum; }
@@ -200,7 +200,7 @@ folder_bench() {
   compare 5 t_cold2 cold_engine t_sha cold_sha256sum
   row "cold check ($mib MiB)" "$t_cold2" "sha256sum" "$t_sha" 1.0
 
-  (cd "$game" && find . -type f ! -name 'Runegate.cache*' | sed 's|^\./||') |
+  (cd "$game" && find . -type f ! -name 'Runegate.cache*' ! -name Runegate.lock | sed 's|^\./||') |
     while read -r rel; do
       printf 'url = "%s"\noutput = "%s"\n' "${set_url}files/$rel.gz" "$curled/$rel.gz"
     done >"$work/curl.cfg"
@@ -208,7 +208,7 @@ folder_bench() {
   download_engine_prepare() { rm -rf "$got" "$curled" && mkdir "$got" && sync; }
   download_engine() { run_engine "$got" "$set_url"; }
   download_engine_verify() {
-    engine_said "Update complete - $files file(s) updated" && diff -rq -x 'Runegate.cache' "$game" "$got" >/dev/null
+    engine_said "Update complete - $files file(s) updated" && diff -rq -x 'Runegate.cache' -x Runegate.lock "$game" "$got" >/dev/null
   }
   download_curl_prepare() { download_engine_prepare; }
   download_curl() {
