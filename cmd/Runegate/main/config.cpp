@@ -1,10 +1,8 @@
 #include "cmd/Runegate/main/config.h"
 
-#include <windows.h>
+#include <span>
 
-#include <memory>
-
-#include "core/platform/utf16.h"
+#include "core/platform/fs.h"
 
 namespace runegate {
 
@@ -23,16 +21,15 @@ const std::string_view defaultIniText =
 
 namespace {
 
-// Only where no file of that name exists (CREATE_NEW decides that in one step, and opens no
+// Only where no file of that name exists (createNew decides that in one step, and opens no
 // link or folder in its place): a file that is there but can't be read now (held open by
 // another program, no permission) holds what the user wrote. Nothing can be done about a
 // folder that can't be written; the keys then read as empty.
 void writeDefaultIni(const std::string& path) {
-    HANDLE h = CreateFileW(u16(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
-    std::unique_ptr<void, decltype(&CloseHandle)> file(h, &CloseHandle);
-    DWORD written = 0;
-    WriteFile(file.get(), defaultIniText.data(), static_cast<DWORD>(defaultIniText.size()), &written, nullptr);
+    auto file = File::createNew(path, 0644);
+    if (!file) return;
+    (void)file->write(std::span(defaultIniText.data(), defaultIniText.size()));
+    (void)file->close();
 }
 
 std::string value(const IniMap& ini, const std::string& key) {
