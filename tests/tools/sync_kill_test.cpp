@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <csignal>
@@ -47,12 +48,14 @@ enum class KillMode {
     AfterBytes,  // once `bytes` are sent, the server going on, so the tool runs a little further
     AfterTime,   // `delay` after the start: anywhere, checking, between files, saving the cache
     AfterLast,   // `delay` after the last byte of game files is sent: the last rename, the cache's save
+    AtRename,    // stopped right before its `renameAt`-th rename (a download's or the cache's), then killed
 };
 
 struct KillPoint {
     KillMode mode = KillMode::MidFile;
     std::int64_t bytes = 0;
     std::chrono::microseconds delay{0};
+    int renameAt = 0;
 
     std::mutex mu;
     std::condition_variable changed;
@@ -64,11 +67,17 @@ struct KillPoint {
     // Whether this chunk crosses the byte threshold; wakes the test when it does.
     bool cross(std::size_t chunk) {
         std::lock_guard lock(mu);
-        bool now = mode != KillMode::AfterTime && !reached && sent + static_cast<std::int64_t>(chunk) > bytes;
+        bool byBytes = mode == KillMode::MidFile || mode == KillMode::AfterBytes || mode == KillMode::AfterLast;
+        bool now = byBytes && !reached && sent + static_cast<std::int64_t>(chunk) > bytes;
         if (now) reached = true;
         sent += static_cast<std::int64_t>(chunk);
         if (now) changed.notify_all();
         return now;
+    }
+    void markStopped() {
+        std::lock_guard lock(mu);
+        reached = true;
+        changed.notify_all();
     }
     void markEnded() {
         std::lock_guard lock(mu);
@@ -97,6 +106,7 @@ struct KillPoint {
     std::string describe() const {
         if (mode == KillMode::AfterTime) return std::to_string(delay.count() / 1000) + " ms after the start";
         if (mode == KillMode::AfterLast) return std::to_string(delay.count()) + " us after the last byte";
+        if (mode == KillMode::AtRename) return "at rename " + std::to_string(renameAt);
         return std::to_string(bytes) + " bytes into the download" + (mode == KillMode::MidFile ? ", server paused" : "");
     }
 };
@@ -155,6 +165,10 @@ protected:
     void resetToOldVersion() {
         for (const auto& f : manifest.Files) std::filesystem::remove(fsPath(game.file(f.Path)));
         for (const auto& [rel, content] : oldVersion) writeFile(game.file(rel), content);
+    }
+    int filesStillNeeded() const {
+        return static_cast<int>(std::count_if(manifest.Files.begin(), manifest.Files.end(),
+                                               [&](const FileEntry& f) { return !hasContent(game.file(f.Path), f); }));
     }
     // Compressed bytes that a run would still download.
     std::int64_t bytesStillNeeded() const {
@@ -225,7 +239,7 @@ TEST_F(SyncKillTest, KilledAnywhereLeavesNoPartialFileAndTheNextRunCompletes) {
         SCOPED_TRACE("round " + std::to_string(round));
         if (bytesStillNeeded() == 0) resetToOldVersion();
         KillPoint kill;
-        kill.mode = static_cast<KillMode>(round % 4);
+        kill.mode = static_cast<KillMode>(round % 5);
         const std::int64_t needed = bytesStillNeeded();
         kill.bytes = kill.mode == KillMode::AfterLast ? needed - 1
                                                       : std::uniform_int_distribution<std::int64_t>(0, needed)(rng);
@@ -233,6 +247,15 @@ TEST_F(SyncKillTest, KilledAnywhereLeavesNoPartialFileAndTheNextRunCompletes) {
         kill.delay = kill.mode == KillMode::AfterLast
                          ? std::chrono::microseconds(std::uniform_int_distribution<int>(0, 2000)(rng))
                          : std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 300)(rng));
+        std::vector<std::string> env;
+        if (kill.mode == KillMode::AtRename) {
+            // One rename per downloaded file, then the cache's.
+            kill.renameAt = std::uniform_int_distribution<int>(1, filesStillNeeded() + 1)(rng);
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            env = {"LD_PRELOAD=" + stopAtRenameLib, "RUNEGATE_STOP_AT_RENAME=" + std::to_string(kill.renameAt),
+                   // the sanitizer build wants its runtime first among the loaded libraries
+                   std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
+        }
         const FolderTimes before = folderTimes(game.path());
         int exitCode = 0;
         bool wasKilled = false;
@@ -240,18 +263,26 @@ TEST_F(SyncKillTest, KilledAnywhereLeavesNoPartialFileAndTheNextRunCompletes) {
         {
             TestServer server;
             server.fallback(servingUntil(update.path(), kill));
-            ChildProcess child({runegateSyncBin, game.path(), server.url("/")}, logs.file("out"), logs.file("err"));
+            ChildProcess child({runegateSyncBin, game.path(), server.url("/")}, logs.file("out"), logs.file("err"), env);
             std::jthread watcher([&] {
                 child.awaitEnd();
                 kill.markEnded();
+            });
+            std::jthread stopWatcher([&] {
+                if (kill.mode == KillMode::AtRename && child.awaitStopOrEnd()) kill.markStopped();
             });
             if (kill.awaitMoment()) {
                 child.kill();
                 wasKilled = true;
             }
             watcher.join();
+            stopWatcher.join();
             exitCode = child.wait();
             if (wasKilled) moment = classifyKill(game.path(), manifest, before, kill.seen(server));
+        }
+        // Stopped at a rename, a run has a whole, verified temporary ready: a download's or the cache's.
+        if (wasKilled && kill.mode == KillMode::AtRename) {
+            EXPECT_TRUE(moment == KillMoment::MidRename || moment == KillMoment::MidCacheWrite) << describe(moment);
         }
         // Either killed, or it ran to the end before its moment came, and succeeded.
         EXPECT_TRUE(exitCode == 128 + SIGKILL || exitCode == 0) << exitCode << "\n" << readFile(logs.file("out"));
