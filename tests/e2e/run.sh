@@ -117,7 +117,9 @@ if can_trust; then
   }
   tls_servers="$(tls_server "$tls_port" server) $(tls_server "$stranger_port" stranger)"
 fi
-slow_server="server { listen 127.0.0.1:$slow_port; root $work/www; limit_rate 1m; }"
+# Without sendfile: with it, nginx hands a file of a megabyte or two to the socket at once
+# whatever the rate limit says.
+slow_server="server { listen 127.0.0.1:$slow_port; root $work/www; sendfile off; limit_rate 1m; }"
 start_nginx "$work/nginx" "$work/www" "$port" "" "$tls_servers $slow_server" || exit 2
 access_log="$work/nginx/access.log"
 
@@ -763,10 +765,11 @@ road_killed_update() {
       rm -rf "$GAME" && cp -a "$BEFORE" "$GAME"
       left=$(still_old)
     fi
-    # After `after` files have been sent whole (nginx logs a request when it ends), `delay`
-    # more: while checking, in the middle of a download, between two files or at the end.
-    after=$((RANDOM % (left + 1)))
-    delay=$(printf '%d.%03d' $((RANDOM % 2)) $((RANDOM % 1000)))
+    # After `after` files have been sent whole (nginx logs a request when it ends), at least
+    # one still to come, `delay` more: while checking, in the middle of a download, between
+    # two files or, when the rest was quick, at the end.
+    after=$((RANDOM % left))
+    delay=$(printf '0.%03d' $((RANDOM % 1000)))
     mark=$(log_mark)
     start_launcher
     wait_until 60 downloads_since "$mark" "$after" ||
