@@ -758,7 +758,7 @@ road_killed_update() {
   RANDOM=$seed
   echo "seed $seed (RUNEGATE_E2E_KILL_SEED=$seed replays the choices), $rounds rounds"
   old_game
-  local round left after delay mark state
+  local round left after ms delay mark state
   for ((round = 1; round <= rounds; round++)); do
     left=$(still_old)
     if [ "$left" -eq 0 ]; then  # the last round finished the update: start from the old copy again
@@ -768,8 +768,10 @@ road_killed_update() {
     # After `after` files have been sent whole (nginx logs a request when it ends), at least
     # one still to come, `delay` more: while checking, in the middle of a download, between
     # two files or, when the rest was quick, at the end.
+    # (RANDOM read here, not in $(...): a subshell draws from a generator of its own.)
     after=$((RANDOM % left))
-    delay=$(printf '0.%03d' $((RANDOM % 1000)))
+    ms=$((RANDOM % 1000))
+    delay=$(printf '0.%03d' "$ms")
     mark=$(log_mark)
     start_launcher
     wait_until 60 downloads_since "$mark" "$after" ||
