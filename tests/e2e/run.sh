@@ -27,7 +27,7 @@ mkupdate="$root/build/native/tools/mkupdate/mkupdate"
 work="$root/build/e2e"
 
 all_roads=(fresh second_start no_ini no_server file_in_use self_update play one_launcher damaged_same_time server_lights https
-  dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop)
+  dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop killed_update)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
@@ -97,8 +97,10 @@ printf '[{"date":"1 Jan","title":"First","text":"One."},{"date":"2 Jan","title":
   >"$work/news.json"
 
 # nginx's HTTP port (also the login server that answers), a port where nothing listens (the
-# game server, and an update server that is down), two HTTPS ports, and the fault server's.
-{ read -r port; read -r offline_port; read -r tls_port; read -r stranger_port; read -r fault_port; } < <(free_ports 5)
+# game server, and an update server that is down), two HTTPS ports, the fault server's, and
+# nginx's slowed-down port (an update that lasts long enough to be killed in the middle).
+{ read -r port; read -r offline_port; read -r tls_port; read -r stranger_port; read -r fault_port; read -r slow_port; } \
+  < <(free_ports 6)
 publish() {  # folder launcher
   "$mkupdate" --launcher "$2" --news "$work/news.json" --server-name "E2E Realm" \
     --login "127.0.0.1:$port" --game "127.0.0.1:$offline_port" --exe system/l2.exe \
@@ -116,7 +118,10 @@ if can_trust; then
   }
   tls_servers="$(tls_server "$tls_port" server) $(tls_server "$stranger_port" stranger)"
 fi
-start_nginx "$work/nginx" "$work/www" "$port" "" "$tls_servers" || exit 2
+# Without sendfile: with it, nginx hands a file of a megabyte or two to the socket at once
+# whatever the rate limit says.
+slow_server="server { listen 127.0.0.1:$slow_port; root $work/www; sendfile off; limit_rate 1m; }"
+start_nginx "$work/nginx" "$work/www" "$port" "" "$tls_servers $slow_server" || exit 2
 access_log="$work/nginx/access.log"
 
 # ---------------------------------------------------------------------------------------
@@ -691,6 +696,140 @@ road_redirect_loop() {
   close_launcher
   whole_files || fail "a file was left partial"
   cmp -s "$GAME/system/Engine.u" "$BEFORE/system/Engine.u" || fail "the old Engine.u changed"
+}
+
+# ---------------------------------------------------------------------------------------
+# Killed in the middle: Runegate.exe killed outright (SIGKILL to its Wine process, no chance
+# to tidy up) at random moments of an update from an older copy of the game, served slowly.
+# After every kill each game file is wholly old or wholly new; a last start finishes the
+# update. RUNEGATE_E2E_KILL_ROUNDS rounds (5); the moments come from a seed that the road
+# prints and RUNEGATE_E2E_KILL_SEED replays (the choices, not Wine's timing).
+
+# old_game: GAME an older copy of the game: files of another size or content, files the
+# update adds, one that it doesn't know; the launcher and an INI naming the slowed-down
+# server. BEFORE keeps it as it was.
+old_game() {
+  copy_game "$work/source"
+  python3 - "$GAME" <<'EOF'
+import os, random, shutil, sys
+game = sys.argv[1]
+rng = random.Random(1)
+def put(rel, data):
+    with open(os.path.join(game, rel), "wb") as f:
+        f.write(data)
+put("system/Engine.u", rng.randbytes(900_000))
+put("system/Core.u", rng.randbytes(os.path.getsize(os.path.join(game, "system/Core.u"))))
+put("system/l2.ini", b"[old]\r\n")
+put("system/old-only.dat", b"from a version before")
+for name in sorted(os.listdir(os.path.join(game, "maps")))[::2]:
+    os.remove(os.path.join(game, "maps", name))
+os.remove(os.path.join(game, "system/Interface.u"))
+shutil.rmtree(os.path.join(game, "textures"))
+EOF
+  cp "$exe" "$GAME/Runegate.exe"
+  write_ini "http://127.0.0.1:$slow_port/main/"
+  BEFORE="$road_dir/before"
+  cp -a "$GAME" "$BEFORE"
+}
+
+# still_old: how many published files GAME doesn't hold as published yet.
+still_old() {
+  python3 - "$work/source" "$GAME" <<'EOF'
+import filecmp, os, sys
+source, game = sys.argv[1:]
+print(sum(1 for folder, _, names in os.walk(source) for name in names
+          if not (os.path.isfile(os.path.join(game, os.path.relpath(os.path.join(folder, name), source))) and
+                  filecmp.cmp(os.path.join(folder, name),
+                              os.path.join(game, os.path.relpath(os.path.join(folder, name), source)), shallow=False))))
+EOF
+}
+
+# old_or_new killed|final: after a kill, every file of GAME but the launcher's own is wholly
+# as in BEFORE or as published (temporaries aside), nothing of BEFORE is gone, and a cache,
+# if there is one, is a JSON object. At the end, moreover: every published file as published
+# and no temporary left. Prints how many files are new, old and temporaries.
+old_or_new() {
+  python3 - "$GAME" "$BEFORE" "$work/source" "$1" <<'EOF'
+import filecmp, json, os, sys
+game, before, source, mode = sys.argv[1:]
+def files(root):
+    return {os.path.relpath(os.path.join(folder, n), root) for folder, _, names in os.walk(root) for n in names}
+here, old, new = files(game), files(before), files(source)
+def same(rel, root, there):
+    return rel in there and filecmp.cmp(os.path.join(game, rel), os.path.join(root, rel), shallow=False)
+counts = {"new": 0, "old": 0, "temporaries": 0}
+bad = []
+for rel in sorted(here - {"Runegate.exe", "Runegate.ini", "Runegate.cache", "Runegate.lock"}):
+    if rel.endswith(".rgt-tmp") or rel == "Runegate.cache.tmp":
+        counts["temporaries"] += 1
+        if mode == "final":
+            bad.append(rel + " left")
+    elif same(rel, source, new):
+        counts["new"] += 1
+    elif same(rel, before, old):
+        counts["old"] += 1
+    else:
+        bad.append(rel + " neither old nor new")
+bad += [rel + " gone" for rel in sorted(old - here)]
+if mode == "final":
+    bad += [rel + " not as published" for rel in sorted(new) if not same(rel, source, new)]
+if "Runegate.cache" in here:
+    try:
+        assert isinstance(json.load(open(os.path.join(game, "Runegate.cache"), encoding="utf-8")), dict)
+    except Exception:
+        bad.append("Runegate.cache not a JSON object")
+print(", ".join(f"{n} {what}" for what, n in counts.items()) +
+      ("" if not bad else "; wrong: " + ", ".join(bad[:5]) + f" ({len(bad)})"))
+sys.exit(1 if bad else 0)
+EOF
+}
+
+downloads_since() {  # MARK COUNT: whether COUNT game files have been sent whole since MARK
+  [ "$(requested "$1" '^/main/files/')" -ge "$2" ]
+}
+
+road_killed_update() {
+  local rounds="${RUNEGATE_E2E_KILL_ROUNDS:-5}"
+  local seed="${RUNEGATE_E2E_KILL_SEED:-$(($(date +%s%N) % 1000000))}"
+  RANDOM=$seed
+  echo "seed $seed (RUNEGATE_E2E_KILL_SEED=$seed replays the choices), $rounds rounds"
+  old_game
+  local round left after ms delay mark state
+  for ((round = 1; round <= rounds; round++)); do
+    left=$(still_old)
+    if [ "$left" -eq 0 ]; then  # the last round finished the update: start from the old copy again
+      rm -rf "$GAME" && cp -a "$BEFORE" "$GAME"
+      left=$(still_old)
+    fi
+    # After `after` files have been sent whole (nginx logs a request when it ends), at least
+    # one still to come, `delay` more: while checking, in the middle of a download, between
+    # two files or, when the rest was quick, at the end.
+    # (RANDOM read here, not in $(...): a subshell draws from a generator of its own.)
+    after=$((RANDOM % left))
+    ms=$((RANDOM % 1000))
+    delay=$(printf '0.%03d' "$ms")
+    mark=$(log_mark)
+    start_launcher
+    wait_until 60 downloads_since "$mark" "$after" ||
+      fail "round $round: fewer than $after downloads within 60 s (seed $seed)"
+    sleep "$delay"
+    # The process that wine became: Runegate.exe itself (its command line goes to the log).
+    echo "killing $(tr '\0' ' ' <"/proc/$LAUNCHER_PID/cmdline" 2>/dev/null)"
+    kill -KILL "$LAUNCHER_PID" 2>/dev/null
+    wait "$LAUNCHER_PID" 2>/dev/null
+    launcher_ended || fail "round $round: the launcher outlived SIGKILL (seed $seed)"
+    stop_wine
+    state=$(old_or_new killed) ||
+      fail "round $round, killed $delay s after $after of $left downloads: $state (seed $seed)"
+    echo "round $round: killed $delay s after $after of $left downloads: $state"
+  done
+
+  start_launcher
+  await_play usable 90
+  shows_no_error || fail "the last start ended in an error ($SHOT, seed $seed)"
+  close_launcher
+  state=$(old_or_new final) || fail "after the last start: $state (seed $seed)"
+  echo "last start: $state"
 }
 
 # ---------------------------------------------------------------------------------------

@@ -5,10 +5,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "support/temp_dir.h"
 
@@ -17,7 +19,7 @@ extern char** environ;
 namespace runegate::testing {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& outFile,
-                           const std::string& errFile) {
+                           const std::string& errFile, const std::vector<std::string>& extraEnv) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -26,7 +28,19 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    int rc = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    // The extra variables first and in place of inherited ones of the same name: getenv
+    // answers the first match.
+    std::vector<char*> env;
+    for (const auto& e : extraEnv) env.push_back(const_cast<char*>(e.c_str()));
+    for (char** e = environ; *e; ++e) {
+        std::string_view name(*e, std::strcspn(*e, "="));
+        bool replaced = std::any_of(extraEnv.begin(), extraEnv.end(), [&](const std::string& x) {
+            return x.size() > name.size() && x.starts_with(name) && x[name.size()] == '=';
+        });
+        if (!replaced) env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    int rc = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("spawn " + argv[0] + ": " + std::strerror(rc));
 }
@@ -41,6 +55,13 @@ void ChildProcess::awaitEnd() const {
     siginfo_t info{};
     while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
+}
+
+bool ChildProcess::awaitStopOrEnd() const {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WSTOPPED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    return info.si_code == CLD_STOPPED;
 }
 
 void ChildProcess::kill() const { ::kill(pid_, SIGKILL); }

@@ -10,13 +10,15 @@ namespace runegate::testing {
 
 inline const std::string mkupdateBin = MKUPDATE_BIN;
 inline const std::string runegateSyncBin = RUNEGATE_SYNC_BIN;
+inline const std::string stopAtRenameLib = STOP_AT_RENAME_LIB;
 
-// A started process with stdin from /dev/null and stdout and stderr into the given files.
-// Killed and reaped when destroyed, if still there. Throws std::runtime_error when it can't
-// be started.
+// A started process with stdin from /dev/null and stdout and stderr into the given files, and
+// this process's environment plus extraEnv ("NAME=value"). Killed and reaped when destroyed,
+// if still there. Throws std::runtime_error when it can't be started.
 class ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile);
+    ChildProcess(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile,
+                 const std::vector<std::string>& extraEnv = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -24,6 +26,8 @@ public:
     // Blocks until the process has ended, leaving it unreaped, so that kill() stays safe
     // (the id can't be reused by another process yet).
     void awaitEnd() const;
+    // Blocks until the process has stopped (true) or ended (false), leaving either unreaped.
+    bool awaitStopOrEnd() const;
     void kill() const;
     // Reaps the process: its exit code, or 128 + the number of the signal that ended it.
     int wait();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "core/manifest/cache_file.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
+#include "kill_moment.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 #include "update_check.h"
@@ -26,7 +29,8 @@ using namespace testing;
 
 using Version = std::map<std::string, std::string>;  // relative path -> content
 
-constexpr int rounds = 15;
+// CI's run; a longer one by hand: RUNEGATE_KILL_ROUNDS=200 (docs/robustness.md).
+constexpr int defaultRounds = 15;
 constexpr std::size_t chunkSize = 64 * 1024;
 constexpr std::string_view downloadSuffix = ".rgt-tmp";
 
@@ -44,27 +48,37 @@ enum class KillMode {
     MidFile,     // once `bytes` of game files are sent; the server then sends nothing more
     AfterBytes,  // once `bytes` are sent, the server going on, so the tool runs a little further
     AfterTime,   // `delay` after the start: anywhere, checking, between files, saving the cache
+    AfterLast,   // `delay` after the last byte of game files is sent: the last rename, the cache's save
+    AtRename,    // stopped right before its `renameAt`-th rename (a download's or the cache's), then killed
 };
 
 struct KillPoint {
     KillMode mode = KillMode::MidFile;
     std::int64_t bytes = 0;
-    std::chrono::milliseconds delay{0};
+    std::chrono::microseconds delay{0};
+    int renameAt = 0;
 
     std::mutex mu;
     std::condition_variable changed;
     std::int64_t sent = 0;  // bytes of game files sent (the manifest doesn't count)
     bool reached = false;
     bool ended = false;  // the tool ended by itself
+    bool manifestSent = false;
 
     // Whether this chunk crosses the byte threshold; wakes the test when it does.
     bool cross(std::size_t chunk) {
         std::lock_guard lock(mu);
-        bool now = mode != KillMode::AfterTime && !reached && sent + static_cast<std::int64_t>(chunk) > bytes;
+        bool byBytes = mode == KillMode::MidFile || mode == KillMode::AfterBytes || mode == KillMode::AfterLast;
+        bool now = byBytes && !reached && sent + static_cast<std::int64_t>(chunk) > bytes;
         if (now) reached = true;
         sent += static_cast<std::int64_t>(chunk);
         if (now) changed.notify_all();
         return now;
+    }
+    void markStopped() {
+        std::lock_guard lock(mu);
+        reached = true;
+        changed.notify_all();
     }
     void markEnded() {
         std::lock_guard lock(mu);
@@ -76,10 +90,24 @@ struct KillPoint {
         std::unique_lock lock(mu);
         if (mode == KillMode::AfterTime) return !changed.wait_for(lock, delay, [&] { return ended; });
         changed.wait(lock, [&] { return reached || ended; });
+        if (mode == KillMode::AfterLast && !ended) return !changed.wait_for(lock, delay, [&] { return ended; });
         return reached;
     }
+    void markManifestSent() {
+        std::lock_guard lock(mu);
+        manifestSent = true;
+    }
+    ServerSeen seen(const TestServer& server) {
+        ServerSeen out;
+        for (const auto& request : server.requests()) out.fileAsked |= request.path.starts_with("/files/");
+        std::lock_guard lock(mu);
+        out.manifestSent = manifestSent;
+        return out;
+    }
     std::string describe() const {
-        if (mode == KillMode::AfterTime) return std::to_string(delay.count()) + " ms after the start";
+        if (mode == KillMode::AfterTime) return std::to_string(delay.count() / 1000) + " ms after the start";
+        if (mode == KillMode::AfterLast) return std::to_string(delay.count()) + " us after the last byte";
+        if (mode == KillMode::AtRename) return "at rename " + std::to_string(renameAt);
         return std::to_string(bytes) + " bytes into the download" + (mode == KillMode::MidFile ? ", server paused" : "");
     }
 };
@@ -105,6 +133,7 @@ TestHandler servingUntil(std::string folder, KillPoint& kill) {
             }
             if (!conn.send(chunk)) return;
         }
+        if (request.path == "/manifest.json") kill.markManifestSent();
         conn.close();
     };
 }
@@ -137,6 +166,10 @@ protected:
     void resetToOldVersion() {
         for (const auto& f : manifest.Files) std::filesystem::remove(fsPath(game.file(f.Path)));
         for (const auto& [rel, content] : oldVersion) writeFile(game.file(rel), content);
+    }
+    int filesStillNeeded() const {
+        return static_cast<int>(std::count_if(manifest.Files.begin(), manifest.Files.end(),
+                                               [&](const FileEntry& f) { return !hasContent(game.file(f.Path), f); }));
     }
     // Compressed bytes that a run would still download.
     std::int64_t bytesStillNeeded() const {
@@ -177,12 +210,22 @@ protected:
     }
 };
 
+int roundsForRun() {
+    const char* text = std::getenv("RUNEGATE_KILL_ROUNDS");
+    if (!text) return defaultRounds;
+    char* end = nullptr;
+    long n = std::strtol(text, &end, 10);
+    return *end == '\0' && n > 0 && n <= 100000 ? static_cast<int>(n) : 0;
+}
+
 std::uint64_t seedForRun() {
     if (const char* fixed = std::getenv("RUNEGATE_KILL_SEED")) return std::strtoull(fixed, nullptr, 10);
     return std::random_device{}();
 }
 
 TEST_F(SyncKillTest, KilledAnywhereLeavesNoPartialFileAndTheNextRunCompletes) {
+    const int rounds = roundsForRun();
+    ASSERT_GT(rounds, 0) << "RUNEGATE_KILL_ROUNDS is not a number of rounds: " << std::getenv("RUNEGATE_KILL_ROUNDS");
     const std::uint64_t seed = seedForRun();
     std::cout << "seed " << seed << " (replay with RUNEGATE_KILL_SEED=" << seed << ")" << std::endl;
     RecordProperty("seed", std::to_string(seed));
@@ -194,40 +237,69 @@ TEST_F(SyncKillTest, KilledAnywhereLeavesNoPartialFileAndTheNextRunCompletes) {
     resetToOldVersion();
 
     int killed = 0, leftTemporaries = 0;
+    std::array<int, killMomentCount> moments{};
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         if (bytesStillNeeded() == 0) resetToOldVersion();
         KillPoint kill;
-        kill.mode = static_cast<KillMode>(round % 3);
-        kill.bytes = std::uniform_int_distribution<std::int64_t>(0, bytesStillNeeded())(rng);
-        kill.delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 300)(rng));
+        kill.mode = static_cast<KillMode>(round % 5);
+        const std::int64_t needed = bytesStillNeeded();
+        kill.bytes = kill.mode == KillMode::AfterLast ? needed - 1
+                                                      : std::uniform_int_distribution<std::int64_t>(0, needed)(rng);
+        // A run takes a few hundred milliseconds; its tail after the last byte, about a millisecond.
+        kill.delay = kill.mode == KillMode::AfterLast
+                         ? std::chrono::microseconds(std::uniform_int_distribution<int>(0, 2000)(rng))
+                         : std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 300)(rng));
+        std::vector<std::string> env;
+        if (kill.mode == KillMode::AtRename) {
+            // One rename per downloaded file, then the cache's.
+            kill.renameAt = std::uniform_int_distribution<int>(1, filesStillNeeded() + 1)(rng);
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            env = {"LD_PRELOAD=" + stopAtRenameLib, "RUNEGATE_STOP_AT_RENAME=" + std::to_string(kill.renameAt),
+                   // the sanitizer build wants its runtime first among the loaded libraries
+                   std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
+        }
+        const FolderTimes before = folderTimes(game.path());
         int exitCode = 0;
         bool wasKilled = false;
+        KillMoment moment = KillMoment::RanToTheEnd;
         {
             TestServer server;
             server.fallback(servingUntil(update.path(), kill));
-            ChildProcess child({runegateSyncBin, game.path(), server.url("/")}, logs.file("out"), logs.file("err"));
+            ChildProcess child({runegateSyncBin, game.path(), server.url("/")}, logs.file("out"), logs.file("err"), env);
             std::jthread watcher([&] {
                 child.awaitEnd();
                 kill.markEnded();
+            });
+            std::jthread stopWatcher([&] {
+                if (kill.mode == KillMode::AtRename && child.awaitStopOrEnd()) kill.markStopped();
             });
             if (kill.awaitMoment()) {
                 child.kill();
                 wasKilled = true;
             }
             watcher.join();
+            stopWatcher.join();
             exitCode = child.wait();
+            if (wasKilled) moment = classifyKill(game.path(), manifest, before, kill.seen(server));
+        }
+        // Stopped at a rename, a run has a whole, verified temporary ready: a download's or the cache's.
+        if (wasKilled && kill.mode == KillMode::AtRename) {
+            EXPECT_TRUE(moment == KillMoment::MidRename || moment == KillMoment::MidCacheWrite) << describe(moment);
         }
         // Either killed, or it ran to the end before its moment came, and succeeded.
         EXPECT_TRUE(exitCode == 128 + SIGKILL || exitCode == 0) << exitCode << "\n" << readFile(logs.file("out"));
         int temporaries = expectNothingPartial();
         std::cout << "round " << round << ": " << (wasKilled ? "killed " : "ran to the end before ") << kill.describe()
-                  << ", " << temporaries << " download temporaries left" << std::endl;
+                  << ", " << describe(moment) << ", " << temporaries << " download temporaries left" << std::endl;
+        ++moments[static_cast<int>(moment)];
         killed += wasKilled;
         leftTemporaries += temporaries > 0;
     }
     std::cout << rounds << " rounds, " << killed << " killed, " << leftTemporaries
               << " ended with a download temporary in the folder" << std::endl;
+    for (int m = 0; m < killMomentCount; ++m)
+        std::cout << "  " << moments[m] << "  " << describe(static_cast<KillMoment>(m)) << std::endl;
 
     TestServer server;
     server.fallback(serveFolder(update.path()));
