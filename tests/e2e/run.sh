@@ -484,27 +484,27 @@ road_https() {
     fail "not one download per file"
   stop_wine
 
-  new_game "https://localhost:$stranger_port/main/" stranger
-  mark=$(log_mark)
-  start_launcher
-  await_play usable 60
-  shows_error || fail "an untrusted certificate was accepted ($SHOT)"
-  close_launcher
+  refused_update "https://localhost:$stranger_port/main/" stranger "an untrusted certificate was accepted"
   [ "$(log_since "$mark" | wc -l)" -eq 0 ] || fail "requests passed an untrusted certificate"
-  [ "$(find "$GAME" -type f ! -name Runegate.lock | wc -l)" -eq 2 ] || fail "files arrived through an untrusted certificate"
   stop_wine
 
   # A redirect from https to plain http is refused: nothing is fetched in the clear.
-  new_game "https://localhost:$tls_port/downgrade/" downgrade
+  refused_update "https://localhost:$tls_port/downgrade/" downgrade "a redirect from https to http was followed"
+  [ "$(requested "$mark" '^/downgrade/manifest.json')" -ge 1 ] || fail "the https server was not asked"
+  [ "$(requested "$mark" '^/main/')" -eq 0 ] || fail "a redirect from https to http was followed"
+  untrust
+}
+
+# refused_update URL NAME WHAT: a launcher in a new game folder pointed at URL must end with an
+# error and no game file ("WHAT" says what went wrong otherwise); sets mark before the start.
+refused_update() {
+  new_game "$1" "$2"
   mark=$(log_mark)
   start_launcher
   await_play usable 60
-  shows_error || fail "a redirect from https to http was followed ($SHOT)"
+  shows_error || fail "$3 ($SHOT)"
   close_launcher
-  [ "$(requested "$mark" '^/downgrade/manifest.json')" -ge 1 ] || fail "the https server was not asked"
-  [ "$(requested "$mark" '^/main/')" -eq 0 ] || fail "a redirect from https to http was followed"
-  [ "$(find "$GAME" -type f ! -name Runegate.lock | wc -l)" -eq 2 ] || fail "files arrived over plain http"
-  untrust
+  [ "$(find "$GAME" -type f ! -name Runegate.lock | wc -l)" -eq 2 ] || fail "$3: game files arrived"
 }
 
 # ---------------------------------------------------------------------------------------
