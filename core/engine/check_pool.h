@@ -30,7 +30,6 @@ public:
     void give(Job job);
     // Waits for the oldest outcome not taken yet. Only after a give().
     FileCheck take();
-    std::size_t pending() const { return given_ - taken_; }
 
 private:
     void work();
