@@ -4,7 +4,8 @@
 # ports.sh.
 
 # start_lighttpd STATE_FOLDER ROOT PORT: serves ROOT on 127.0.0.1:PORT over HTTP; logs every
-# request as "URI STATUS BYTES" to STATE_FOLDER/access.log. Sets LIGHTTPD_PID.
+# request as "URI?QUERY STATUS BYTES" (the "?" there even without a query) to
+# STATE_FOLDER/access.log. Sets LIGHTTPD_PID.
 start_lighttpd() {
   local state="$1" root="$2" port="$3"
   mkdir -p "$state"
@@ -15,7 +16,7 @@ server.port = $port
 server.errorlog = "$state/error.log"
 server.modules = ("mod_accesslog")
 accesslog.filename = "$state/access.log"
-accesslog.format = "%U%q %>s %b"
+accesslog.format = "%U?%q %>s %b"
 mimetype.assign = ("" => "application/octet-stream")
 CONF
   : >"$state/access.log"
