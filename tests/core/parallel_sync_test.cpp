@@ -221,11 +221,15 @@ TEST_F(ParallelSyncTest, FailureNamesTheFirstFailingFile) {
     EXPECT_EQ(waits, 6);  // three attempts of each failing file
 }
 
-// Cancelling the run's context stops every download in flight.
+// Cancelling the run's context stops every download in flight. (The bodies trickle: WinHTTP
+// under Wine can't be woken from a read that is already waiting, only stopped before the next.)
 TEST_F(ParallelSyncTest, CancellationStopsEveryTransfer) {
     auto files = publishMany(8);
+    std::string noise(65536, '\0');
+    std::uint32_t x = 3;
+    for (auto& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
     for (const auto& f : files)
-        server.route("/update/files/" + f.Path + ".gz", counted(stallAfter("HTTP/1.1 200 OK\r\nContent-Length: 9999\r\n\r\n")));
+        server.route("/update/files/" + f.Path + ".gz", counted(trickle(gzipBytes(noise), 1, std::chrono::milliseconds(50))));
     Context cancellable = Context::background().withCancel();
     ctx = cancellable;
     std::jthread canceller([&] {
