@@ -143,7 +143,10 @@ SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry
                         downloadTotal});
     });
     auto work = [&] {
-        while (auto job = board.take()) board.finish(job->index, fetchWithRetries(*this, *job, board, names[job->index], needed[job->index]));
+        while (auto job = board.take()) {
+            const std::size_t i = job->index;
+            board.finish(i, fetchWithRetries(*this, *job, board, names[i], needed[i]));
+        }
     };
     // The run's own thread is one of the workers: one transfer makes no thread at all.
     const std::size_t workers = std::min<std::size_t>(std::max(1u, Transfers), needed.size());
