@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing, then configures, builds and tests the
 # Linux build, the sanitizer build and the Windows build (under Wine), runs the end-to-end
-# roads of Runegate.exe under Wine against nginx, and runs every fuzz target for a short,
+# roads of Runegate.exe under Wine against nginx and of runegate-sync against nginx, Apache
+# httpd and lighttpd, and runs every fuzz target for a short,
 # bounded time over its seeds and kept regressions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -63,23 +64,32 @@ run_fuzz() {
   return $status
 }
 
-# The real Runegate.exe under Wine and Xvfb against nginx (tests/e2e/run.sh): one count per
-# road. Needs the windows build and the native mkupdate, made by the presets above.
-run_e2e() {
-  echo "== e2e: Runegate.exe under Wine against nginx"
-  local status=0 line
-  bash tests/e2e/run.sh >"$logs/e2e.log" 2>&1 || status=1
+# End-to-end roads, one count per road: SCRIPT TITLE.
+run_roads() {
+  echo "== e2e: $2"
+  local status=0 line log="$logs/$(basename "$1" .sh).log"
+  bash "$1" >"$log" 2>&1 || status=1
   while IFS= read -r line; do
     echo "$line"
     case "$line" in
       *": PASS"*) passed=$((passed + 1)) ;;
       *": FAIL"*) failed=$((failed + 1)) ;;
     esac
-  done < <(grep -E '^e2e [a-z_]+: ' "$logs/e2e.log")
-  if [ "$status" -ne 0 ] && ! grep -q ': FAIL' "$logs/e2e.log"; then
-    tail -20 "$logs/e2e.log"
+  done < <(grep -E '^e2e [a-z_]+: ' "$log")
+  if [ "$status" -ne 0 ] && ! grep -q ': FAIL' "$log"; then
+    tail -20 "$log"
     failed=$((failed + 1))
   fi
+  return $status
+}
+
+# The real Runegate.exe under Wine and Xvfb against nginx (tests/e2e/run.sh), needing the
+# windows build and the native mkupdate; runegate-sync against nginx, Apache httpd and
+# lighttpd (tests/e2e/hosts.sh), needing the native build.
+run_e2e() {
+  local status=0
+  run_roads tests/e2e/run.sh "Runegate.exe under Wine against nginx" || status=1
+  run_roads tests/e2e/hosts.sh "runegate-sync against the web servers operators use" || status=1
   return $status
 }
 

@@ -37,8 +37,9 @@ const Error& errFileInUse() {
 }
 
 Status Engine::download(const Context& ctx, const std::string& rel, const ChunkFn& onBytes, const FileEntry& entry) {
-    auto response = get(ctx, JoinURL(BaseURL, "files/" + rel + ".gz"), std::chrono::seconds(0), downloadIdleLimit,
-                        /*stored=*/true);
+    // The query names the version, so that no cache on the way serves an older copy.
+    std::string url = JoinURL(BaseURL, "files/" + rel + ".gz") + versionQuery(entry.Hash);
+    auto response = get(ctx, url, std::chrono::seconds(0), downloadIdleLimit, /*stored=*/true);
     if (!response) return std::unexpected(response.error());
     countReader counted(*response->body, onBytes);
     BoundReader bounded(counted, gzipBound(entry.Size), corrupted);
@@ -61,7 +62,10 @@ Status Engine::download(const Context& ctx, const std::string& rel, const ChunkF
         (void)removeFile(temp);
         return std::unexpected(errFileInUse());
     }
-    if (auto info = statPath(target)) cache[rel] = cacheEntry{info->size, info->mtimeNs, entry.Hash};
+    if (auto info = statPath(target)) {
+        std::lock_guard lock(cacheMu);
+        cache[rel] = cacheEntry{info->size, info->mtimeNs, entry.Hash};
+    }
     return {};
 }
 

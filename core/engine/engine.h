@@ -43,14 +43,20 @@ public:
     std::function<void(const Progress&)> OnProgress;  // may be empty
     std::string CacheFile;                  // Root joined with "Runegate.cache"
 
-    std::mutex mu;    // held for a whole synchronisation run; guards cache
-    HashCache cache;  // relative path -> what was last observed of the local file
+    std::mutex mu;       // held for a whole synchronisation run; guards cache
+    std::mutex cacheMu;  // also guards cache while downloads run on several threads
+    HashCache cache;     // relative path -> what was last observed of the local file
 
     // Threads that examine files in the checking phase: 0 means one per core, 1 examines
     // each file on the run's own thread, as the reports name it.
     unsigned CheckThreads = 0;
 
-    // Waits between download attempts; replaceable so that tests need not sleep.
+    // Downloads in flight at once in the download phase; 1 fetches one file after another
+    // in manifest order on the run's own thread.
+    unsigned Transfers = 4;
+
+    // Waits between download attempts; replaceable so that tests need not sleep. Called from
+    // the download workers, several at once when Transfers > 1.
     std::function<void(std::chrono::seconds)> RetryWait;
 
     // One GET with the engine's two headers. Only a final status of exactly 200 succeeds;
@@ -76,7 +82,8 @@ public:
 
     // Fetches the gzip copy of one game file, verifies it against the entry's size and hash
     // through a temporary file beside the target, and renames it into place. onBytes hears
-    // of the compressed bytes as they arrive. Expects mu to be held.
+    // of the compressed bytes as they arrive. Expects mu to be held; several downloads of
+    // different files may run at once.
     Status download(const Context& ctx, const std::string& rel, const ChunkFn& onBytes, const FileEntry& entry);
 
     // Brings the game folder in line with the manifest: checks every file, then downloads

@@ -1,10 +1,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
-#include <limits>
 #include <thread>
 
+#include "core/engine/add_sizes.h"
 #include "core/engine/check_pool.h"
+#include "core/engine/download_board.h"
 #include "core/engine/engine.h"
 #include "core/engine/file_check.h"
 #include "core/engine/side_files.h"
@@ -24,14 +25,6 @@ std::string counted(const char* format, long long a, long long b) {
     return text;
 }
 
-// Sizes come from the server: a sum of them, or of a done amount and a size, must not
-// overflow whatever they are. A negative size counts as nothing.
-std::int64_t addSizes(std::int64_t sum, std::int64_t size) {
-    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
-    if (size <= 0) return sum;
-    return sum > most - size ? most : sum + size;
-}
-
 // The canonical path of an entry that this run may touch: rejected paths and the names of
 // the launcher's own files are skipped alike.
 std::optional<std::string> usablePath(const FileEntry& entry) {
@@ -48,6 +41,22 @@ std::optional<std::string> unusableName(const std::string& rel) {
 unsigned checkThreads(unsigned configured) {
     if (configured > 0) return configured;
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// One file under the run's retry rules; a failure's error names the file.
+Status fetchWithRetries(Engine& engine, const DownloadBoard::Job& job, DownloadBoard& board, const std::string& rel,
+                        const FileEntry& entry) {
+    if (auto problem = unusableName(rel)) return fail(clipped(rel) + ": " + *problem);
+    Status outcome;
+    for (int attempt = 1; attempt <= attemptsPerFile; ++attempt) {
+        if (auto err = job.ctx.err()) return fail(*err);
+        board.restart(job.index);
+        outcome = engine.download(job.ctx, rel, [&](std::int64_t n) { board.received(job.index, n); }, entry);
+        if (outcome || outcome.error().is(errFileInUse())) break;
+        if (!job.ctx.done()) engine.RetryWait(std::chrono::seconds(attempt));
+    }
+    if (!outcome) return fail(Error::wrap(clipped(rel) + ": ", outcome.error()));
+    return outcome;
 }
 
 // Saves the cache when a run returns, whichever way it returns.
@@ -122,29 +131,31 @@ Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std:
 
 SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry>& needed) {
     std::int64_t downloadTotal = 0;
-    for (const auto& f : needed) downloadTotal = addSizes(downloadTotal, f.GzSize);
-    std::int64_t completed = 0;
-    for (std::size_t j = 0; j < needed.size(); ++j) {
-        const FileEntry& entry = needed[j];
-        std::string rel = *usablePath(entry);
-        if (auto problem = unusableName(rel)) return {static_cast<int>(j), Error(clipped(rel) + ": " + *problem)};
-        std::string status = counted("Downloading %lld / %lld", j + 1, needed.size());
-        Status outcome;
-        for (int attempt = 1; attempt <= attemptsPerFile; ++attempt) {
-            if (auto err = ctx.err()) return {static_cast<int>(j), *err};
-            std::int64_t received = 0;
-            auto onBytes = [&](std::int64_t n) {
-                received = addSizes(received, n);
-                report(Progress{status, rel, received, entry.GzSize, addSizes(completed, received), downloadTotal});
-            };
-            outcome = download(ctx, rel, onBytes, entry);
-            if (outcome || outcome.error().is(errFileInUse())) break;
-            RetryWait(std::chrono::seconds(attempt));
-        }
-        if (!outcome) return {static_cast<int>(j), Error::wrap(clipped(rel) + ": ", outcome.error())};
-        completed = addSizes(completed, entry.GzSize);
+    std::vector<std::string> names;
+    std::vector<std::int64_t> sizes;
+    for (const auto& f : needed) {
+        downloadTotal = addSizes(downloadTotal, f.GzSize);
+        names.push_back(*usablePath(f));
+        sizes.push_back(f.GzSize);
     }
-    return {static_cast<int>(needed.size()), std::nullopt};
+    DownloadBoard board(ctx, names, sizes, [&](std::size_t i, std::int64_t fileDone, std::int64_t allDone) {
+        report(Progress{counted("Downloading %lld / %lld", i + 1, needed.size()), names[i], fileDone, sizes[i], allDone,
+                        downloadTotal});
+    });
+    auto work = [&] {
+        while (auto job = board.take()) {
+            const std::size_t i = job->index;
+            board.finish(i, fetchWithRetries(*this, *job, board, names[i], needed[i]));
+        }
+    };
+    // The run's own thread is one of the workers: one transfer makes no thread at all.
+    const std::size_t workers = std::min<std::size_t>(std::max(1u, Transfers), needed.size());
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t k = 1; k < workers; ++k) helpers.emplace_back(work);
+        work();
+    }
+    return board.result();
 }
 
 }  // namespace runegate

@@ -13,7 +13,7 @@ Status Engine::DownloadUpdater(const Context& ctx, const Manifest& manifest, con
     // The query names the build, so that no cache between here and the server hands out an
     // older one; a well-formed manifest always carries 64 characters.
     if (updater.Hash.size() < 12) return fail("the manifest's launcher hash is too short");
-    std::string url = JoinURL(BaseURL, "Runegate.exe") + "?h=" + updater.Hash.substr(0, 12);
+    std::string url = JoinURL(BaseURL, "Runegate.exe") + versionQuery(updater.Hash);
 
     // The stored bytes: a content coding undone on the way would hide how many really come.
     auto response = get(ctx, url, std::chrono::seconds(0), std::chrono::seconds(60), /*stored=*/true);

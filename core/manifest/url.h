@@ -15,4 +15,9 @@ std::string JoinURL(std::string_view base, std::string_view reference);
 // becomes "%" and two upper-case hexadecimal digits.
 std::string escapeSeg(std::string_view segment);
 
+// The query that names one version of a file: "?h=" and the first 12 characters of its
+// SHA-256 (escaped). A cache that keys on the address then can't answer a new manifest with
+// an old copy; static servers ignore the query.
+std::string versionQuery(std::string_view hash);
+
 }  // namespace runegate

@@ -23,6 +23,10 @@ std::string joinPath(std::string_view root, std::string_view rel);
 // dot or blank, device names such as CON.
 bool windowsNaming();
 
+// Whether two relative paths name the same file here: the same bytes, or on Windows the
+// same name as the system compares names, letter case ignored.
+bool sameFileName(std::string_view a, std::string_view b);
+
 struct FileInfo {
     std::int64_t size = 0;
     std::int64_t mtimeNs = 0;  // nanoseconds since 1970-01-01 00:00:00 UTC

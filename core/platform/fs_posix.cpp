@@ -24,6 +24,8 @@ Status checkPath(std::string_view op, const std::string& path) {
 
 bool windowsNaming() { return false; }
 
+bool sameFileName(std::string_view a, std::string_view b) { return a == b; }
+
 std::string joinPath(std::string_view root, std::string_view rel) {
     std::string out(root);
     if (!out.empty() && out.back() != '/') out += '/';

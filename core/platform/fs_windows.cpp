@@ -70,6 +70,12 @@ std::int64_t unixNanos(FILETIME ft) {
 
 bool windowsNaming() { return true; }
 
+bool sameFileName(std::string_view a, std::string_view b) {
+    std::wstring wa = u16(a), wb = u16(b);
+    return CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(), static_cast<int>(wb.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
 std::string joinPath(std::string_view root, std::string_view rel) {
     std::string out(root);
     if (!out.empty() && out.back() != '\\' && out.back() != '/') out += '\\';

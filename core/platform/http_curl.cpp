@@ -22,6 +22,7 @@ constexpr std::size_t holdLimit = 1 << 20;                  // unread body bytes
 // The largest response head accepted, as WinHTTP's default; libcurl refuses a single header
 // line past 100 KB itself, and reports that as running out of memory.
 constexpr std::size_t headLimit = 64 * 1024;
+constexpr std::size_t idleLimit = 16;                      // transfers kept for reuse
 constexpr const char* headTooLarge = "response head too large";
 constexpr const char* insecureRedirect = "redirect from https to http refused";
 
@@ -40,6 +41,8 @@ struct Transfer {
     }
 };
 
+// Keeps finished transfers, and so their connections, for the next requests: enough for
+// every download a run keeps in flight.
 class Pool {
 public:
     std::unique_ptr<Transfer> take() {
@@ -51,7 +54,7 @@ public:
     }
     void give(std::unique_ptr<Transfer> t) {
         std::lock_guard lock(mu_);
-        if (idle_.size() < 8) idle_.push_back(std::move(t));
+        if (idle_.size() < idleLimit) idle_.push_back(std::move(t));
     }
 
 private:

@@ -93,6 +93,24 @@ TEST_F(DownloadTest, EscapesTheRequestAndAcceptsConcatenatedMembers) {
     EXPECT_EQ(readFile(game.file("empty.txt")), "");
 }
 
+// A cache on the way that keys on the address and ignores Cache-Control still holds the
+// copy of the last version: only the address of the new version reaches the new copy.
+TEST_F(DownloadTest, AsksForTheVersionItNeeds) {
+    const std::string oldContent = "version one", newContent = "version two";
+    FileEntry entry = publish("system/b.int", newContent);
+    const std::string query = "?h=" + entry.Hash.substr(0, 12);
+    server.route("/update/files/system/b.int.gz",
+                 [&, oldGz = gzipBytes(oldContent), newGz = gzipBytes(newContent)](const TestRequest& r, TestConn& conn) {
+                     conn.respond(200, r.target == "/update/files/system/b.int.gz" + query ? newGz : oldGz);
+                 });
+    auto ok = fetch("system/b.int", entry);
+    ASSERT_TRUE(ok) << ok.error().text();
+    EXPECT_EQ(readFile(game.file("system/b.int")), newContent);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].target, "/update/files/system/b.int.gz" + query);
+    EXPECT_EQ(server.requests()[0].header("Cache-Control"), "no-cache");
+}
+
 TEST_F(DownloadTest, FailuresLeaveTheTargetAlone) {
     const std::string content = "the real content of the file";
     const std::string gz = gzipBytes(content);
@@ -113,7 +131,8 @@ TEST_F(DownloadTest, FailuresLeaveTheTargetAlone) {
         std::string errorStart;  // what the error text begins with, or contains for a URL
     };
     const std::vector<Row> rows = {
-        {"not found", respondWith(404, ""), good, server.url("/update/files/data/f.bin.gz") + ": HTTP 404"},
+        {"not found", respondWith(404, ""), good,
+         server.url("/update/files/data/f.bin.gz") + "?h=" + good.Hash.substr(0, 12) + ": HTTP 404"},
         {"empty body", respondWith(200, ""), good, "gzip: "},
         {"not gzip", respondWith(200, "just some plain text here"), good, "gzip: "},
         {"broken data", respondWith(200, gz.substr(0, 12) + std::string(40, 'x')), good, "gzip: "},

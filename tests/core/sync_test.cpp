@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 
 #include "core/platform/fs.h"
 #include "support/update_fixture.h"
@@ -14,11 +15,15 @@ class SyncTest : public ::testing::Test, protected UpdateFixture {
 protected:
     Context ctx = Context::background();
     std::vector<Progress> reports;
+    std::mutex waitsMu;  // downloads wait on several threads at once
     std::vector<int> waits;
 
     void SetUp() override {
         engine->OnProgress = [this](const Progress& p) { reports.push_back(p); };
-        engine->RetryWait = [this](std::chrono::seconds s) { waits.push_back(static_cast<int>(s.count())); };
+        engine->RetryWait = [this](std::chrono::seconds s) {
+            std::lock_guard lock(waitsMu);
+            waits.push_back(static_cast<int>(s.count()));
+        };
     }
     SyncResult run(const std::vector<FileEntry>& files, bool full = false) {
         reports.clear();
@@ -101,7 +106,10 @@ TEST_F(SyncTest, RetriesAndThenSucceeds) {
     EXPECT_EQ(waits, std::vector<int>{1});
 }
 
+// One transfer at a time: nothing after the failed file is tried (several transfers:
+// ParallelSyncTest).
 TEST_F(SyncTest, ThreeFailuresEndTheRunAndKeepEarlierFiles) {
+    engine->Transfers = 1;
     FileEntry first = publish("first.txt", "one");
     FileEntry broken = publish("broken.txt", "two");
     FileEntry never = publish("never.txt", "three");
@@ -110,7 +118,8 @@ TEST_F(SyncTest, ThreeFailuresEndTheRunAndKeepEarlierFiles) {
     auto result = run({first, broken, never});
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.count, 1);
-    EXPECT_EQ(result.error->text(), "broken.txt: " + server.url("/update/files/broken.txt.gz") + ": HTTP 503");
+    EXPECT_EQ(result.error->text(),
+              "broken.txt: " + server.url("/update/files/broken.txt.gz") + "?h=" + broken.Hash.substr(0, 12) + ": HTTP 503");
     EXPECT_EQ(waits, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(readFile(game.file("first.txt")), "one");
     EXPECT_FALSE(statPath(game.file("never.txt")));

@@ -353,7 +353,7 @@ EOF
   await_play usable 90
   shows_error || fail "no error in the status line ($SHOT)"
   [ "$(sha256sum <"$held")" = "$damaged" ] || fail "the held file changed"
-  [ "$(requested "$mark" '^/main/files/system/Interface\.u\.gz 200 ')" -eq 1 ] ||
+  [ "$(requested "$mark" '^/main/files/system/Interface\.u\.gz\?h=[0-9a-f]{12} 200 ')" -eq 1 ] ||
     fail "the held file was not downloaded exactly once"
   [ -z "$(find "$GAME" -name '*.rgt-tmp')" ] || fail "a download's temporary file was left behind"
 
@@ -598,24 +598,28 @@ says_unreachable() {  # SCREENSHOT
 }
 
 # The failure of system/Engine.u after its three attempts: the maps before it arrived and
-# are in the cache, the old Engine.u is untouched, the textures after it were not tried.
+# are in the cache, the old Engine.u is untouched; of the textures after it, fetched while
+# Engine.u was tried again, what arrived is whole and in the cache.
 engine_failed() {
   shows_error || fail "no error in the status line ($SHOT)"
   says_unreachable "$SHOT" && fail "the status line says the server is unreachable ($SHOT)"
   close_launcher
   whole_files || fail "a file was left partial"
   cmp -s "$GAME/system/Engine.u" "$BEFORE/system/Engine.u" || fail "the old Engine.u changed"
-  [ "$(fault_requests '^/files/system/Engine\.u\.gz ')" -eq 3 ] || fail "Engine.u was not tried three times"
-  [ "$(fault_requests '^/files/textures/')" -eq 0 ] || fail "files after the failed one were tried"
-  [ ! -e "$GAME/textures" ] || fail "files after the failed one arrived"
-  python3 - "$GAME" "$work/source" <<'EOF' || fail "the maps did not arrive or are not in the cache"
+  [ "$(fault_requests '^/files/system/Engine\.u\.gz\?h=[0-9a-f]{12} ')" -eq 3 ] || fail "Engine.u was not tried three times"
+  python3 - "$GAME" "$work/source" <<'EOF' || fail "the maps did not arrive, or a file that arrived is not in the cache"
 import filecmp, hashlib, json, os, sys
 game, source = sys.argv[1:]
 cache = json.load(open(os.path.join(game, "Runegate.cache"), encoding="utf-8"))
+def cached(rel):
+    return cache[rel]["h"] == hashlib.sha256(open(os.path.join(source, rel), "rb").read()).hexdigest()
 for name in os.listdir(os.path.join(source, "maps")):
     rel = "maps/" + name
     assert filecmp.cmp(os.path.join(game, rel), os.path.join(source, rel), shallow=False), rel
-    assert cache[rel]["h"] == hashlib.sha256(open(os.path.join(source, rel), "rb").read()).hexdigest(), rel
+    assert cached(rel), rel
+if os.path.isdir(os.path.join(game, "textures")):
+    for name in os.listdir(os.path.join(game, "textures")):
+        assert cached("textures/" + name), name
 EOF
 }
 
@@ -628,7 +632,7 @@ road_dropped_connection() {
   shows_no_error || fail "the status line shows an error ($SHOT)"
   close_launcher
   same_files || fail "the game folder does not match the update"
-  [ "$(fault_requests '^/files/system/Engine\.u\.gz 200 ')" -eq 2 ] || fail "Engine.u was not fetched twice"
+  [ "$(fault_requests '^/files/system/Engine\.u\.gz\?h=[0-9a-f]{12} 200 ')" -eq 2 ] || fail "Engine.u was not fetched twice"
   [ -z "$(find "$GAME" -name '*.rgt-tmp')" ] || fail "a download's temporary file was left behind"
 }
 
@@ -690,7 +694,7 @@ road_redirect_loop() {
   start_faults loop=/files/system/Engine.u.gz
   start_launcher
   await_play usable 90
-  asked=$(fault_requests '^/files/system/Engine\.u\.gz ')
+  asked=$(fault_requests '^/files/system/Engine\.u\.gz\?h=[0-9a-f]{12} ')
   [ "$asked" -ge 3 ] && [ "$asked" -le 33 ] || fail "Engine.u was asked for $asked times, not 3 to 33"
   shows_error || fail "no error in the status line ($SHOT)"
   close_launcher

@@ -184,6 +184,28 @@ TEST_F(SyncToolTest, BrokenCopyFailsTheRunWithTheWholeReason) {
     EXPECT_FALSE(std::filesystem::exists(fsPath(game.file(broken))));
 }
 
+// --transfers takes a count from 1 to 16; 1 asks for the files one after another in
+// manifest order.
+TEST_F(SyncToolTest, TransfersSetsTheDownloadsInFlight) {
+    Manifest manifest = publish({{"a.txt", "first"}, {"b/c.txt", "second"}, {"d.txt", "third"}});
+    for (const char* bad : {"0", "17", "x", "4x", "-1"}) {
+        ToolRun run = runTool({runegateSyncBin, "--transfers", bad, game.path(), server.url("/")});
+        EXPECT_EQ(run.exitCode, 2) << bad;
+        EXPECT_TRUE(run.err.starts_with("usage: runegate-sync")) << bad << ": " << run.err;
+    }
+    EXPECT_EQ(runTool({runegateSyncBin, game.path(), server.url("/"), "--transfers"}).exitCode, 2);
+    EXPECT_EQ(server.requests().size(), 0u);
+
+    ToolRun run = runTool({runegateSyncBin, "--transfers", "1", game.path(), server.url("/")});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    expectGameMatches(manifest);
+    std::vector<std::string> asked, expected;
+    for (const auto& r : server.requests())
+        if (r.path.starts_with("/files/")) asked.push_back(r.target);
+    for (const auto& f : manifest.Files) expected.push_back("/files/" + f.Path + ".gz?h=" + f.Hash.substr(0, 12));
+    EXPECT_EQ(asked, expected);
+}
+
 // Waits until the file holds text; false when it doesn't within a minute (a broken test, not
 // a slow one: the limit is far beyond any run).
 bool awaitText(const std::string& file, const std::string& text) {

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -22,15 +23,26 @@ using namespace runegate::sync;
 
 namespace {
 
-constexpr const char* usage = "usage: runegate-sync [--full] [--wait] <game folder> <update address>\n";
+constexpr const char* usage =
+    "usage: runegate-sync [--full] [--wait] [--transfers N] <game folder> <update address>\n"
+    "  --transfers N  downloads in flight at once, 1 to 16 (default 4)\n";
+constexpr unsigned mostTransfers = 16;
 
 struct Args {
     bool full = false;
     bool wait = false;  // for another run on the same folder to end, instead of giving up
     bool help = false;
+    unsigned transfers = 0;  // 0: the engine's default
     std::string gameFolder;
     std::string address;
 };
+
+std::optional<unsigned> transferCount(std::string_view text) {
+    unsigned n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > mostTransfers) return std::nullopt;
+    return n;
+}
 
 std::optional<Args> parseArgs(int argc, char** argv) {
     Args args;
@@ -41,7 +53,11 @@ std::optional<Args> parseArgs(int argc, char** argv) {
             args.full = true;
         else if (arg == "--wait")
             args.wait = true;
-        else if (arg == "--help" || arg == "-h")
+        else if (arg == "--transfers") {
+            auto n = i + 1 < argc ? transferCount(argv[++i]) : std::nullopt;
+            if (!n) return std::nullopt;
+            args.transfers = *n;
+        } else if (arg == "--help" || arg == "-h")
             args.help = true;
         else if (arg.starts_with("-"))
             return std::nullopt;
@@ -108,6 +124,7 @@ int main(int argc, char** argv) {
 
     auto display = displayFor(std::cout);
     auto engine = NewEngine(args->gameFolder, args->address);
+    if (args->transfers > 0) engine->Transfers = args->transfers;
     engine->OnProgress = [&](const Progress& p) { display->report(p, ProgressDisplay::Clock::now()); };
     auto ctx = Context::background();
 

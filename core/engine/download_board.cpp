@@ -1,0 +1,85 @@
+#include "core/engine/download_board.h"
+
+#include <algorithm>
+
+#include "core/engine/add_sizes.h"
+#include "core/platform/fs.h"
+
+namespace runegate {
+
+DownloadBoard::DownloadBoard(const Context& ctx, const std::vector<std::string>& names,
+                             const std::vector<std::int64_t>& sizes, ReportFn report)
+    : ctx_(ctx), names_(names), sizes_(sizes), report_(std::move(report)), slots_(names.size()) {}
+
+std::optional<DownloadBoard::Job> DownloadBoard::take() {
+    std::unique_lock lock(mu_);
+    finished_.wait(lock, [&] { return stopped_ || next_ == slots_.size() || !nameInFlight(next_); });
+    if (stopped_ || next_ == slots_.size()) return std::nullopt;
+    std::size_t i = next_++;
+    Slot& slot = slots_[i];
+    slot.state = State::running;
+    slot.ctx = ctx_.withCancel();
+    running_.push_back(i);
+    return Job{i, *slot.ctx};
+}
+
+bool DownloadBoard::nameInFlight(std::size_t i) const {
+    return std::ranges::any_of(running_, [&](std::size_t k) { return sameFileName(names_[k], names_[i]); });
+}
+
+void DownloadBoard::restart(std::size_t i) {
+    std::lock_guard lock(mu_);
+    runningBytes_ -= slots_[i].received;
+    slots_[i].received = 0;
+}
+
+void DownloadBoard::received(std::size_t i, std::int64_t n) {
+    std::lock_guard lock(mu_);
+    slots_[i].received += n;
+    runningBytes_ += n;
+    report_(head_, slots_[head_].received, addSizes(placedBytes_, runningBytes_));
+}
+
+void DownloadBoard::finish(std::size_t i, const Status& outcome) {
+    std::lock_guard lock(mu_);
+    Slot& slot = slots_[i];
+    std::erase(running_, i);
+    runningBytes_ -= slot.received;
+    slot.received = 0;
+    if (outcome) {
+        slot.state = State::placed;
+        placedBytes_ = addSizes(placedBytes_, sizes_[i]);
+        ++placed_;
+    } else {
+        slot.state = State::failed;
+        slot.error = outcome.error();
+        stopped_ = true;
+        for (std::size_t k : running_)
+            if (k > i) slots_[k].ctx->cancel();
+    }
+    slot.ctx.reset();
+    advanceHead(i);
+    finished_.notify_all();
+}
+
+// Past the files that are finished: each one in place that finished while an earlier file
+// was still coming gets its report now, and so does a file in flight that becomes the head.
+void DownloadBoard::advanceHead(std::size_t justFinished) {
+    const std::size_t before = head_;
+    const std::int64_t allDone = addSizes(placedBytes_, runningBytes_);
+    for (; head_ < slots_.size(); ++head_) {
+        const Slot& slot = slots_[head_];
+        if (slot.state == State::placed && head_ != justFinished) report_(head_, sizes_[head_], allDone);
+        if (slot.state == State::running && head_ != before) report_(head_, slot.received, allDone);
+        if (slot.state == State::running || slot.state == State::waiting) break;
+    }
+}
+
+SyncResult DownloadBoard::result() const {
+    std::lock_guard lock(mu_);
+    for (const Slot& slot : slots_)
+        if (slot.error) return {placed_, *slot.error};
+    return {placed_, std::nullopt};
+}
+
+}  // namespace runegate

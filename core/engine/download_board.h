@@ -1,0 +1,79 @@
+#pragma once
+// What the workers of a run's download phase share: the files to fetch in manifest order,
+// which of them are handed out, in flight, in place or failed, and the bytes each one's
+// current attempt has received. Every report is made under the board's one lock and names
+// the first file in manifest order that is not finished yet, so that the reports read as
+// one run's whatever the number of workers.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/engine/engine.h"
+
+namespace runegate {
+
+class DownloadBoard {
+public:
+    struct Job {
+        std::size_t index;
+        Context ctx;  // the run's, cancelled on its own when an earlier file fails
+    };
+    using ReportFn = std::function<void(std::size_t file, std::int64_t fileDone, std::int64_t allDone)>;
+
+    // names: each file's canonical path; sizes: the bytes each is expected to transfer.
+    // Both must outlive the board.
+    DownloadBoard(const Context& ctx, const std::vector<std::string>& names, const std::vector<std::int64_t>& sizes,
+                  ReportFn report);
+
+    // The next file in manifest order, or nothing once all are handed out or one has failed.
+    // Waits while a file of the same name is in flight: two downloads would share its
+    // temporary file.
+    std::optional<Job> take();
+    // File i begins an attempt: the bytes of its earlier attempts no longer count.
+    void restart(std::size_t i);
+    // n more bytes of file i's current attempt have arrived.
+    void received(std::size_t i, std::int64_t n);
+    // File i is in place, or failed with outcome's error. A failure hands out no more files
+    // and cancels those after it in manifest order that are in flight.
+    void finish(std::size_t i, const Status& outcome);
+
+    // Once every worker has returned: how many files were put in place and, if any failed,
+    // the error of the first one in manifest order.
+    SyncResult result() const;
+
+private:
+    enum class State { waiting, running, placed, failed };
+    struct Slot {
+        State state = State::waiting;
+        std::int64_t received = 0;
+        std::optional<Context> ctx;
+        std::optional<Error> error;
+    };
+
+    bool nameInFlight(std::size_t i) const;
+    void advanceHead(std::size_t justFinished);
+
+    Context ctx_;
+    const std::vector<std::string>& names_;
+    const std::vector<std::int64_t>& sizes_;
+    ReportFn report_;
+
+    mutable std::mutex mu_;
+    std::condition_variable finished_;
+    std::vector<Slot> slots_;
+    std::vector<std::size_t> running_;  // indexes of the files in flight
+    std::size_t next_ = 0;              // the next file to hand out
+    std::size_t head_ = 0;              // the first file not finished: the one reported
+    std::int64_t placedBytes_ = 0;      // the expected sizes of the files in place
+    std::int64_t runningBytes_ = 0;     // received by the current attempts in flight
+    int placed_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace runegate

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# runegate-sync (the Linux build) against update folders served by the web servers that
+# operators host them on: nginx, Apache httpd, lighttpd, and Apache labelling the stored .gz
+# files "Content-Encoding: x-gzip" as shared hosts do. Each road syncs an empty folder from
+# an update folder made by mkupdate and is judged by the files, the tool's last line and the
+# server's request log (every game file asked for once, by its version's address).
+#
+# usage: tests/e2e/hosts.sh [road...]        every road when none is named
+# Prints "e2e <road>: PASS" or "FAIL: <why>" per road, then "N passed, M failed"; exits
+# non-zero when a road failed. Keeps its work in build/e2e-hosts/.
+# Needs the native build (mkupdate, runegate-sync) and nginx, apache2 and lighttpd.
+set -uo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$root/scripts/lib/wait.sh"
+source "$root/scripts/lib/ports.sh"
+source "$root/scripts/lib/nginx.sh"
+source "$root/scripts/lib/apache.sh"
+source "$root/scripts/lib/lighttpd.sh"
+
+mkupdate="$root/build/native/tools/mkupdate/mkupdate"
+sync_tool="$root/build/native/tools/runegate-sync/runegate-sync"
+work="$root/build/e2e-hosts"
+
+all_roads=(nginx apache lighttpd labelled_gz)
+roads=("$@")
+[ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
+
+for f in "$mkupdate" "$sync_tool"; do
+  [ -f "$f" ] || { echo "e2e: missing $f (build the native preset first)" >&2; exit 2; }
+done
+
+rm -rf "$work"
+mkdir -p "$work"
+python3 "$root/scripts/lib/make_game.py" "$work/source" test "$sync_tool"
+"$mkupdate" "$work/source" "$work/www" >/dev/null || { echo "e2e: mkupdate failed" >&2; exit 2; }
+files=$(find "$work/source" -type f | wc -l)
+
+fail() {
+  echo "$*"
+  exit 1
+}
+
+# synced_from URL LOG: an empty folder synced from URL twice (everything, then nothing) and
+# judged; LOG is the server's access log, one "URI STATUS BYTES" line per request.
+synced_from() {
+  local game="$road_dir/game" out="$road_dir/sync.out"
+  mkdir -p "$game"
+  "$sync_tool" "$game" "$1" >"$out" 2>&1 || fail "runegate-sync failed: $(tail -1 "$out")"
+  [ "$(tail -1 "$out")" = "Update complete - $files file(s) updated. Good luck, have fun!" ] ||
+    fail "last line: $(tail -1 "$out")"
+  diff -r --exclude=Runegate.cache --exclude=Runegate.lock "$work/source" "$game" >"$road_dir/diff.txt" ||
+    fail "the game folder differs from the source (diff.txt)"
+  [ "$(grep -cE '^/files/.*\.gz\?h=[0-9a-f]{12} 200 ' "$2")" -eq "$files" ] ||
+    fail "not one request per file by its version's address: $(grep /files/ "$2" | head -2)"
+  "$sync_tool" "$game" "$1" >"$out" 2>&1 || fail "the second run failed: $(tail -1 "$out")"
+  [ "$(tail -1 "$out")" = "Your game is up to date." ] || fail "second run: $(tail -1 "$out")"
+}
+
+road_nginx() {
+  start_nginx "$road_dir/server" "$work/www" "$port" || fail "nginx did not start"
+  synced_from "http://127.0.0.1:$port/" "$road_dir/server/access.log"
+}
+
+road_apache() {
+  start_apache "$road_dir/server" "$work/www" "$port" || fail "apache did not start"
+  synced_from "http://127.0.0.1:$port/" "$road_dir/server/access.log"
+}
+
+road_lighttpd() {
+  start_lighttpd "$road_dir/server" "$work/www" "$port" || fail "lighttpd did not start"
+  synced_from "http://127.0.0.1:$port/" "$road_dir/server/access.log"
+}
+
+# The stored .gz files labelled with a content coding: taken as stored, never undone.
+road_labelled_gz() {
+  start_apache "$road_dir/server" "$work/www" "$port" "AddEncoding x-gzip .gz" || fail "apache did not start"
+  local one
+  one=$(cd "$work/www" && find files -name '*.gz' | head -1)
+  curl -sfI -H 'Accept-Encoding: gzip' "http://127.0.0.1:$port/$one" | grep -qi '^Content-Encoding: x-gzip' ||
+    fail "the server does not label $one"
+  synced_from "http://127.0.0.1:$port/" "$road_dir/server/access.log"
+}
+
+passed=0
+failed=0
+for road in "${roads[@]}"; do
+  road_dir="$work/$road"
+  mkdir -p "$road_dir"
+  port=$(free_ports 1)
+  started=$SECONDS
+  (
+    trap 'stop_nginx; stop_apache; stop_lighttpd' EXIT
+    road_"$road"
+  ) >"$road_dir/road.log" 2>&1
+  if [ $? -eq 0 ]; then
+    echo "e2e $road: PASS ($((SECONDS - started)) s)"
+    passed=$((passed + 1))
+  else
+    echo "e2e $road: FAIL: $(tail -1 "$road_dir/road.log") ($((SECONDS - started)) s)"
+    failed=$((failed + 1))
+  fi
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
