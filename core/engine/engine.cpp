@@ -9,6 +9,7 @@ namespace runegate {
 std::unique_ptr<Engine> NewEngine(std::string root, std::string baseURL) {
     auto e = std::make_unique<Engine>();
     e->CacheFile = joinPath(root, "Runegate.cache");
+    e->TrustFile = joinPath(root, "Runegate.trust");
     e->Root = std::move(root);
     e->BaseURL = std::move(baseURL);
     e->HTTP = newHttpClient();

@@ -15,6 +15,7 @@
 #include "core/manifest/hash_file.h"
 #include "core/manifest/manifest.h"
 #include "core/platform/context.h"
+#include "core/platform/ecdsa.h"
 #include "core/platform/http.h"
 
 namespace runegate {
@@ -43,6 +44,13 @@ public:
     std::function<void(const Progress&)> OnProgress;  // may be empty
     std::string CacheFile;                  // Root joined with "Runegate.cache"
 
+    // The operator's keys (PublicKey in Runegate.ini, --public-key of runegate-sync). With
+    // one, only signed documents are read; with none, an update folder seen signed is
+    // trusted with the key it was first signed with, which TrustFile keeps.
+    std::vector<P256Point> PublicKeys;
+    std::string TrustFile;  // Root joined with "Runegate.trust"
+    std::mutex trustMu;     // one reading and writing of TrustFile at a time (manifest, news)
+
     std::mutex mu;    // held for a whole synchronisation run; guards cache
     HashCache cache;  // relative path -> what was last observed of the local file
 
@@ -65,6 +73,16 @@ public:
     // reference: where the news lies, relative to the update folder or absolute;
     // empty means "news.json".
     Result<std::vector<NewsItem>> FetchNews(const Context& ctx, const std::string& reference);
+
+    // The keys the update folder's documents must be signed with: PublicKeys, else the key
+    // first seen at BaseURL, else none (no signed folder seen there: documents as they come).
+    std::vector<P256Point> trustedKeys();
+    // Fetches reference + ".signed", verifies it with keys (with none: trusts the key it
+    // names, on first use), checks its kind, expiry and serial against TrustFile, records it
+    // there, and returns the document's bytes. Every refusal is errRefused(); nothing is
+    // written then.
+    Result<std::string> fetchSigned(const Context& ctx, const std::string& reference, std::string_view kind,
+                                    std::chrono::nanoseconds limit, std::int64_t byteLimit, std::vector<P256Point> keys);
 
     // Whether the local file at rel has the manifest entry's content. Uses the cached hash
     // when size and modification time are unchanged (and not a full check); otherwise

@@ -125,12 +125,15 @@ TEST(ToolUsageTest, WrongArgumentsExitWithTwoAndAUsageLine) {
         {{mkupdateBin, "--frobnicate", game.path(), game.file("u")}, 2},
         {{mkupdateBin, "--level", "12", game.path(), game.file("u")}, 2},
         {{mkupdateBin, game.path(), game.file("u"), "--launcher"}, 2},
+        {{mkupdateBin, "--valid-days", "0", game.path(), game.file("u")}, 2},
+        {{mkupdateBin, "keygen"}, 2},
         {{mkupdateBin, "--help"}, 0},
         {{runegateSyncBin}, 2},
         {{runegateSyncBin, game.path()}, 2},
         {{runegateSyncBin, game.path(), "http://127.0.0.1:9/", "extra"}, 2},
         {{runegateSyncBin, "--fast", game.path(), "http://127.0.0.1:9/"}, 2},
         {{runegateSyncBin, game.file("no-such-folder"), "http://127.0.0.1:9/"}, 2},
+        {{runegateSyncBin, "--public-key", "runegate-p256:AAAA", game.path(), "http://127.0.0.1:9/"}, 2},
         {{runegateSyncBin, "--help"}, 0},
     };
     for (const Row& row : rows) {

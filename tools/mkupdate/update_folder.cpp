@@ -14,6 +14,8 @@
 #include "tools/mkupdate/game_files.h"
 #include "tools/mkupdate/manifest_json.h"
 #include "tools/mkupdate/pack_file.h"
+#include "tools/mkupdate/sign_folder.h"
+#include "core/signing/public_key.h"
 
 namespace runegate::mkupdate {
 
@@ -94,6 +96,12 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     if (!game->isDir) return fail(o.gameFolder + " is not a folder");
     std::error_code ec;
     if (fs::equivalent(o.gameFolder, o.updateFolder, ec)) return fail("the update folder must not be the game folder");
+    std::optional<FolderSigning> signing;
+    if (!o.signingKey.empty()) {
+        auto prepared = prepareSigning(o);
+        if (!prepared) return std::unexpected(prepared.error());
+        signing = *prepared;
+    }
 
     auto rels = listGameFiles(o.gameFolder, o.updateFolder, warn);
     if (!rels) return std::unexpected(rels.error());
@@ -105,6 +113,7 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     manifest.Files = std::move(*files);
     manifest.Generated = utcNow();
     manifest.Settings = o.settings;
+    if (signing) manifest.Signed = keyId(signing->key.point);
 
     if (!o.launcher.empty()) {
         auto launcher = describeLauncher(o.launcher);
@@ -115,8 +124,13 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     if (!o.news.empty()) {
         if (auto ok = copyInto(o.news, joinPath(o.updateFolder, "news.json")); !ok) return std::unexpected(ok.error());
     }
-    if (auto ok = writeReplacing(joinPath(o.updateFolder, "manifest.json"), encodeManifest(manifest)); !ok)
+    std::string manifestText = encodeManifest(manifest);
+    if (auto ok = writeReplacing(joinPath(o.updateFolder, "manifest.json"), manifestText); !ok)
         return std::unexpected(ok.error());
+    if (signing) {
+        if (auto ok = signFolder(*signing, o.updateFolder, manifestText, !o.news.empty()); !ok)
+            return std::unexpected(ok.error());
+    }
 
     Summary summary{manifest.Files.size()};
     for (const auto& f : manifest.Files) {
