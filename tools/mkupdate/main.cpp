@@ -1,11 +1,14 @@
 // mkupdate: builds an update folder from a game folder, for tests, benchmarks and demos.
 #include <cstdio>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/mkupdate/keygen.h"
 #include "tools/mkupdate/options.h"
 #include "tools/mkupdate/update_folder.h"
+#include "tools/mkupdate/utf8_paths.h"
 
 using namespace runegate::mkupdate;
 
@@ -29,6 +32,11 @@ int keygen(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> args = utf8Args(argc, argv);
+    std::vector<char*> utf8Argv;
+    for (auto& a : args) utf8Argv.push_back(a.data());
+    argc = static_cast<int>(utf8Argv.size());
+    argv = utf8Argv.data();
     if (argc >= 2 && std::string_view(argv[1]) == "keygen") return keygen(argc, argv);
     auto options = parseOptions(argc, argv);
     if (!options) {

@@ -15,6 +15,7 @@
 #include "tools/mkupdate/manifest_json.h"
 #include "tools/mkupdate/pack_file.h"
 #include "tools/mkupdate/sign_folder.h"
+#include "tools/mkupdate/utf8_paths.h"
 #include "core/signing/public_key.h"
 
 namespace runegate::mkupdate {
@@ -26,7 +27,11 @@ namespace {
 std::string utcNow() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
+#ifdef _WIN32
+    gmtime_s(&tm, &now);
+#else
     gmtime_r(&now, &tm);
+#endif
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
     return text;
@@ -64,7 +69,7 @@ Result<std::vector<FileEntry>> packAll(const Options& o, const std::vector<std::
 
 Status copyInto(const std::string& source, const std::string& dest) {
     std::error_code ec;
-    fs::copy_file(source, dest, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(pathOf(source), pathOf(dest), fs::copy_options::overwrite_existing, ec);
     if (ec) return fail("copy " + source + " to " + dest + ": " + ec.message());
     return {};
 }
@@ -95,7 +100,7 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     if (!game) return std::unexpected(game.error());
     if (!game->isDir) return fail(o.gameFolder + " is not a folder");
     std::error_code ec;
-    if (fs::equivalent(o.gameFolder, o.updateFolder, ec)) return fail("the update folder must not be the game folder");
+    if (fs::equivalent(pathOf(o.gameFolder), pathOf(o.updateFolder), ec)) return fail("the update folder must not be the game folder");
     std::optional<FolderSigning> signing;
     if (!o.signingKey.empty()) {
         auto prepared = prepareSigning(o);
