@@ -97,9 +97,9 @@ Status acceptSerial(TrustState& state, const std::string& address, const SignedD
     auto where = std::pair(address, doc.kind);
     auto seen = state.serials.find(where);
     if (seen != state.serials.end()) {
-        if (doc.serial < seen->second.serial) return fail(refusal("older than the update already accepted"));
+        if (doc.serial < seen->second.serial) return fail(refusal("older than an update already accepted"));
         if (doc.serial == seen->second.serial && digest != seen->second.digest)
-            return fail(refusal("differs from the update already accepted under its serial"));
+            return fail(refusal("another update under an accepted serial"));
     }
     state.serials[where] = AcceptedSerial{doc.serial, digest};
     return {};
