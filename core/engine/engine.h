@@ -114,6 +114,10 @@ public:
 // The one error meaning that a game file can't be replaced because it is in use.
 const Error& errFileInUse();
 
+// Marks the failure of a request that the server answered with another status than 200; no
+// text of its own.
+const Error& errHttpStatus();
+
 std::unique_ptr<Engine> NewEngine(std::string root, std::string baseURL);
 
 }  // namespace runegate

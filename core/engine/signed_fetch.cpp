@@ -40,6 +40,8 @@ Result<std::string> Engine::fetchSigned(const Context& ctx, const std::string& r
                                         std::vector<P256Point> keys) {
     std::string query = "?t=" + std::to_string(static_cast<long long>(std::time(nullptr)));
     auto response = get(ctx, JoinURL(BaseURL, reference + ".signed") + query, limit);
+    // A server that answers but has no signed copy: stripped, or never signed.
+    if (!response && response.error().is(errHttpStatus())) return fail(refusal("signature missing or damaged"));
     if (!response) return std::unexpected(response.error());
     auto bytes = readAll(*response->body, byteLimit + (maxSignedDocumentBytes - 64 * 1024 * 1024));
     if (!bytes) return std::unexpected(bytes.error());

@@ -70,8 +70,15 @@ TEST_F(SignedFetchTest, WithAKeyAnUnsignedFolderIsNotTaken) {
     serve("manifest.json", payloadFirst);
     auto m = engine({testPublicKeyA})->FetchManifest(ctx);
     ASSERT_FALSE(m);
-    EXPECT_NE(m.error().text().find("manifest.json.signed"), std::string::npos) << m.error().text();
+    EXPECT_TRUE(m.error().is(errRefused()));
+    EXPECT_EQ(m.error().text(), "signature missing or damaged");
     EXPECT_FALSE(std::filesystem::exists(fsPath(trustFile())));
+    // A server out of reach is no refusal: the launcher says it can't reach it.
+    auto unreachable = NewEngine(game.path(), "http://127.0.0.1:1/update/");
+    unreachable->PublicKeys.push_back(*parsePublicKey(testPublicKeyA));
+    auto down = unreachable->FetchManifest(ctx);
+    ASSERT_FALSE(down);
+    EXPECT_FALSE(down.error().is(errRefused())) << down.error().text();
 }
 
 TEST_F(SignedFetchTest, WithoutAKeyTheFirstKeySeenIsKeptAndRequired) {
@@ -89,7 +96,9 @@ TEST_F(SignedFetchTest, WithoutAKeyTheFirstKeySeenIsKeptAndRequired) {
     EXPECT_EQ(swapped.error().text(), "signed with an unknown key");
     server.route("/update/manifest.json.signed", respondWith(404, ""));
     serve("manifest.json", payloadSecond);
-    EXPECT_FALSE(engine()->FetchManifest(ctx));
+    auto stripped = engine()->FetchManifest(ctx);
+    ASSERT_FALSE(stripped);
+    EXPECT_EQ(stripped.error().text(), "signature missing or damaged");
     serve("news.json", R"([{"title":"unsigned"}])");
     EXPECT_FALSE(engine()->FetchNews(ctx, ""));
     serve("news.json.signed", signedNews);

@@ -125,6 +125,9 @@ TEST_F(SignedFolderTest, WithoutAKeyTheFirstSignatureSeenIsRequiredAfterwards) {
             server.route("/manifest.json.signed", respondWith(200, tampered));
         ToolRun run = sync({});
         EXPECT_EQ(run.exitCode, 1) << run.out;
+        EXPECT_EQ(lines(run.out).back(), std::string("Update refused: ") +
+                                             (stripped ? "signature missing or damaged" : "bad signature") +
+                                             ". You can still play.");
         EXPECT_EQ(readFile(game.file("system/game.exe")), "the game");
         EXPECT_EQ(readFile(game.file("Runegate.trust")), trust);
     }
