@@ -9,6 +9,7 @@ namespace runegate {
 std::unique_ptr<Engine> NewEngine(std::string root, std::string baseURL) {
     auto e = std::make_unique<Engine>();
     e->CacheFile = joinPath(root, "Runegate.cache");
+    e->TrustFile = joinPath(root, "Runegate.trust");
     e->Root = std::move(root);
     e->BaseURL = std::move(baseURL);
     e->HTTP = newHttpClient();
@@ -24,8 +25,14 @@ Result<HttpResponse> Engine::get(const Context& ctx, const std::string& url, std
     HttpRequest request{url, {{"Cache-Control", "no-cache"}, {"User-Agent", "Runegate/1.0"}}, idle, !stored};
     auto response = HTTP->get(requestCtx, request);
     if (!response) return response;
-    if (response->status != 200) return fail(clipped(url) + ": HTTP " + std::to_string(response->status));
+    if (response->status != 200)
+        return fail(Error::wrap(clipped(url) + ": HTTP " + std::to_string(response->status), errHttpStatus()));
     return response;
+}
+
+const Error& errHttpStatus() {
+    static const Error status("");
+    return status;
 }
 
 }  // namespace runegate

@@ -15,6 +15,7 @@
 #include "core/manifest/hash_file.h"
 #include "core/manifest/manifest.h"
 #include "core/platform/context.h"
+#include "core/platform/ecdsa.h"
 #include "core/platform/http.h"
 
 namespace runegate {
@@ -42,6 +43,13 @@ public:
     std::shared_ptr<HttpClient> HTTP;       // carries every request
     std::function<void(const Progress&)> OnProgress;  // may be empty
     std::string CacheFile;                  // Root joined with "Runegate.cache"
+
+    // The operator's keys (PublicKey in Runegate.ini, --public-key of runegate-sync). With
+    // one, only signed documents are read; with none, an update folder seen signed is
+    // trusted with the key it was first signed with, which TrustFile keeps.
+    std::vector<P256Point> PublicKeys;
+    std::string TrustFile;  // Root joined with "Runegate.trust"
+    std::mutex trustMu;     // one reading and writing of TrustFile at a time (manifest, news)
 
     std::mutex mu;       // held for a whole synchronisation run; guards cache
     std::mutex cacheMu;  // also guards cache while downloads run on several threads
@@ -71,6 +79,16 @@ public:
     // reference: where the news lies, relative to the update folder or absolute;
     // empty means "news.json".
     Result<std::vector<NewsItem>> FetchNews(const Context& ctx, const std::string& reference);
+
+    // The keys the update folder's documents must be signed with: PublicKeys, else the key
+    // first seen at BaseURL, else none (no signed folder seen there: documents as they come).
+    std::vector<P256Point> trustedKeys();
+    // Fetches reference + ".signed", verifies it with keys (with none: trusts the key it
+    // names, on first use), checks its kind, expiry and serial against TrustFile, records it
+    // there, and returns the document's bytes. Every refusal is errRefused(); nothing is
+    // written then.
+    Result<std::string> fetchSigned(const Context& ctx, const std::string& reference, std::string_view kind,
+                                    std::chrono::nanoseconds limit, std::int64_t byteLimit, std::vector<P256Point> keys);
 
     // Whether the local file at rel has the manifest entry's content. Uses the cached hash
     // when size and modification time are unchanged (and not a full check); otherwise
@@ -102,6 +120,10 @@ public:
 
 // The one error meaning that a game file can't be replaced because it is in use.
 const Error& errFileInUse();
+
+// Marks the failure of a request that the server answered with another status than 200; no
+// text of its own.
+const Error& errHttpStatus();
 
 std::unique_ptr<Engine> NewEngine(std::string root, std::string baseURL);
 

@@ -3,6 +3,7 @@
 #include "core/engine/engine.h"
 #include "core/manifest/url.h"
 #include "core/platform/limit_reader.h"
+#include "core/platform/text_reader.h"
 
 namespace runegate {
 
@@ -18,10 +19,22 @@ std::string timeQuery() { return "?t=" + std::to_string(static_cast<long long>(s
 
 }  // namespace
 
+// With keys (or a key trusted earlier), only the signed copy is read. Without, the manifest
+// is read as it comes; one that says its folder is signed is read again from the signed copy,
+// whose key is then trusted from here on.
 Result<Manifest> Engine::FetchManifest(const Context& ctx) {
-    auto response = get(ctx, JoinURL(BaseURL, "manifest.json") + timeQuery(), manifestTimeLimit);
-    if (!response) return std::unexpected(response.error());
-    LimitReader body(*response->body, manifestByteLimit);
+    std::vector<P256Point> keys = trustedKeys();
+    if (keys.empty()) {
+        auto response = get(ctx, JoinURL(BaseURL, "manifest.json") + timeQuery(), manifestTimeLimit);
+        if (!response) return std::unexpected(response.error());
+        LimitReader body(*response->body, manifestByteLimit);
+        auto manifest = decodeManifest(body);
+        if (!manifest) return std::unexpected(Error::wrap("bad manifest: ", manifest.error()));
+        if (manifest->Signed.empty()) return manifest;
+    }
+    auto bytes = fetchSigned(ctx, "manifest.json", "manifest", manifestTimeLimit, manifestByteLimit, std::move(keys));
+    if (!bytes) return std::unexpected(bytes.error());
+    TextReader body(*bytes);
     auto manifest = decodeManifest(body);
     if (!manifest) return std::unexpected(Error::wrap("bad manifest: ", manifest.error()));
     return manifest;
@@ -29,6 +42,12 @@ Result<Manifest> Engine::FetchManifest(const Context& ctx) {
 
 Result<std::vector<NewsItem>> Engine::FetchNews(const Context& ctx, const std::string& reference) {
     const std::string& ref = reference.empty() ? std::string("news.json") : reference;
+    if (std::vector<P256Point> keys = trustedKeys(); !keys.empty()) {
+        auto bytes = fetchSigned(ctx, ref, "news", newsTimeLimit, newsByteLimit, std::move(keys));
+        if (!bytes) return std::unexpected(bytes.error());
+        TextReader body(*bytes);
+        return decodeNews(body);
+    }
     auto response = get(ctx, JoinURL(BaseURL, ref) + timeQuery(), newsTimeLimit);
     if (!response) return std::unexpected(response.error());
     LimitReader body(*response->body, newsByteLimit);

@@ -17,7 +17,7 @@ constexpr std::size_t maxNameBytes = 255;
 constexpr std::array launcherFiles = {
     std::string_view("Runegate.exe"),   std::string_view("Runegate.exe.new"), std::string_view("Runegate.old"),
     std::string_view("Runegate.ini"),   std::string_view("Runegate.cache"),   std::string_view("Runegate.cache.tmp"),
-    std::string_view("Runegate.lock"),
+    std::string_view("Runegate.lock"),  std::string_view("Runegate.trust"), std::string_view("Runegate.trust.tmp"),
 };
 
 bool same(std::string_view a, std::string_view b, bool ignoreCase) {

@@ -7,7 +7,10 @@
 //    "settings":{"serverName":"Kestrana","website":"https://…","register":"https://…",
 //                "news":"news.json","login":"login.example.net:2106","game":"game.example.net:7777",
 //                "exe":"system/l2.exe"},
-//    "files":[{"p":"system/l2.exe","s":1234,"h":"<sha-256 hex>","z":567}, …]}
+//    "files":[{"p":"system/l2.exe","s":1234,"h":"<sha-256 hex>","z":567}, …],
+//    "signed":"<key id>"}
+// "signed" is written by mkupdate --sign: the folder also holds manifest.json.signed
+// (core/signing/signed_document.h).
 //
 // news.json:
 //   [{"date":"12 Dec","title":"Winter event","text":"…"}, …]
@@ -62,6 +65,7 @@ struct Manifest {
     std::optional<UpdaterInfo> Updater;   // updater
     ::runegate::Settings Settings;        // settings
     std::vector<FileEntry> Files;         // files
+    std::string Signed;                   // signed: the id of the key the folder is signed with
 
     bool operator==(const Manifest&) const = default;
 };

@@ -34,7 +34,7 @@ constexpr json::Member<FileEntry> kFileMembers[] = {
     json::integerMember("z", &FileEntry::GzSize),
 };
 
-enum class DocumentMember { Generated, Updater, Settings, Files };
+enum class DocumentMember { Generated, Updater, Settings, Files, Signed };
 
 struct DocumentName {
     std::string_view name;
@@ -46,6 +46,7 @@ constexpr DocumentName kDocumentMembers[] = {
     {"updater", DocumentMember::Updater},
     {"settings", DocumentMember::Settings},
     {"files", DocumentMember::Files},
+    {"signed", DocumentMember::Signed},
 };
 
 class ManifestDecoder {
@@ -106,6 +107,7 @@ private:
         if (found == nullptr) return Take::Skip;
         member_ = found->member;
         if (member_ == DocumentMember::Generated) slot_ = json::Slot{found->name, &out_.Generated, nullptr};
+        if (member_ == DocumentMember::Signed) slot_ = json::Slot{found->name, &out_.Signed, nullptr};
         return Take::Enter;
     }
 
@@ -120,7 +122,8 @@ private:
     // "settings" object updates the members it names, a second "files" list replaces the first.
     Take documentValue(const Value& v) {
         switch (member_) {
-        case DocumentMember::Generated: return memberValue(v);
+        case DocumentMember::Generated:
+        case DocumentMember::Signed: return memberValue(v);
         case DocumentMember::Updater:
             if (v.type == Type::Null) {
                 out_.Updater.reset();

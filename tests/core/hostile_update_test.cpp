@@ -110,7 +110,8 @@ TEST_F(HostileUpdateTest, APathWithAControlCharacterNeverTouchesTheFolder) {
 TEST_F(HostileUpdateTest, EntriesNamingTheLaunchersOwnFilesAreSkipped) {
     std::vector<std::string> own = {"Runegate.exe",        "Runegate.exe.new", "Runegate.old",
                                     "Runegate.ini",        "Runegate.cache",   "Runegate.cache.tmp",
-                                    "Runegate.cache/x.txt", "Runegate.lock",   "system/other.dll.rgt-tmp"};
+                                    "Runegate.cache/x.txt", "Runegate.lock",   "system/other.dll.rgt-tmp",
+                                    "Runegate.trust",      "Runegate.trust.tmp"};
     // Where names ignore case, other spellings are the same files.
     std::vector<std::string> otherCase = {"RUNEGATE.INI", "runegate.exe", "Runegate.Cache/x.txt", "a.RGT-TMP"};
     if (windowsNaming()) own.insert(own.end(), otherCase.begin(), otherCase.end());

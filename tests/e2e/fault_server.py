@@ -9,6 +9,7 @@ rule to the first TIMES requests of that path (after that the file is served nor
   stall  the head and the first 64 bytes of the body, then nothing until the client leaves
   bomb   a gzip stream of zeros that never ends, until the client leaves
   loop   a redirect (302) to the very same address
+  swap   the file of the same path under ROOT.swap (a copy an attacker made), sent as the real one
 
 Every request is logged to LOG as "URI STATUS BYTES" (bytes of body sent), the format of the
 suite's nginx log, once the response has ended.
@@ -29,7 +30,7 @@ class Rules:
         for rule in rules:
             kind, path = rule.split("=", 1)
             kind, _, times = kind.partition(":")
-            if kind not in ("drop", "stall", "bomb", "loop"):
+            if kind not in ("drop", "stall", "bomb", "loop", "swap"):
                 sys.exit(f"unknown fault kind: {kind}")
             self.kinds[path] = kind
             self.left[path] = int(times) if times else None
@@ -85,7 +86,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.sent += len(data)
 
     def send_file(self, path, fault):
-        local = os.path.join(self.server.root, path.lstrip("/"))
+        root = self.server.root + ".swap" if fault == "swap" else self.server.root
+        local = os.path.join(root, path.lstrip("/"))
         if ".." in path.split("/") or not os.path.isfile(local):
             self.respond_head(404, 0)
             return

@@ -27,7 +27,8 @@ mkupdate="$root/build/native/tools/mkupdate/mkupdate"
 work="$root/build/e2e"
 
 all_roads=(fresh second_start no_ini no_server file_in_use self_update play one_launcher damaged_same_time server_lights https
-  dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop killed_update)
+  dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop killed_update signed_self_update
+  signed_rewritten)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
@@ -101,13 +102,17 @@ printf '[{"date":"1 Jan","title":"First","text":"One."},{"date":"2 Jan","title":
 # nginx's slowed-down port (an update that lasts long enough to be killed in the middle).
 { read -r port; read -r offline_port; read -r tls_port; read -r stranger_port; read -r fault_port; read -r slow_port; } \
   < <(free_ports 6)
-publish() {  # folder launcher
-  "$mkupdate" --launcher "$2" --news "$work/news.json" --server-name "E2E Realm" \
+publish() {  # folder launcher [more options]
+  "$mkupdate" --launcher "$2" "${@:3}" --news "$work/news.json" --server-name "E2E Realm" \
     --login "127.0.0.1:$port" --game "127.0.0.1:$offline_port" --exe system/l2.exe \
     "$work/source" "$work/www/$1" >/dev/null
 }
 publish main "$exe"              # offers the running launcher itself: no self-update
 publish selfupdate "$work/offered.exe"
+# The operator's key, and the self-update folder signed with it.
+rm -f "$work/operator.key"
+public_key=$("$mkupdate" keygen "$work/operator.key" 2>/dev/null)
+publish signed "$work/offered.exe" --sign "$work/operator.key"
 tls_servers=""
 if can_trust; then
   certificates "$work/tls"
@@ -517,7 +522,7 @@ refused_update() {
 # it stops with the road.
 start_faults() {
   FAULT_LOG="$road_dir/faults-$((++fault_runs)).log"
-  python3 "$root/tests/e2e/fault_server.py" "$fault_port" "$work/www/main" "$FAULT_LOG" "$@" \
+  python3 "$root/tests/e2e/fault_server.py" "$fault_port" "${FAULT_ROOT:-$work/www/main}" "$FAULT_LOG" "$@" \
     >>"$road_dir/faults.out" 2>&1 &
   FAULT_PID=$!
   trap stop_faults EXIT
@@ -834,6 +839,61 @@ road_killed_update() {
   close_launcher
   state=$(old_or_new final) || fail "after the last start: $state (seed $seed)"
   echo "last start: $state"
+}
+
+# A signed folder and a launcher holding its key: the self-update and the sync as without one.
+road_signed_self_update() {
+  new_game "http://127.0.0.1:$port/signed/"
+  write_ini "http://127.0.0.1:$port/signed/" "PublicKey=$public_key"$'\r\n'
+  local mark; mark=$(log_mark)
+  start_launcher
+  wait_until 90 launcher_ended || fail "the old launcher did not exit"
+  wait_until 30 launcher_window >/dev/null || fail "no window of the new launcher"
+  await_play usable 90
+  shows_no_error || fail "the status line shows an error ($SHOT)"
+  close_launcher
+  cmp -s "$GAME/Runegate.exe" "$work/offered.exe" || fail "Runegate.exe is not the offered build"
+  same_files || fail "the new launcher did not sync the folder"
+  [ "$(requested "$mark" '^/signed/manifest\.json\?')" -eq 0 ] || fail "the unsigned manifest was read"
+  [ "$(requested "$mark" '^/signed/manifest\.json\.signed\?t=[0-9]+ 200 ')" -eq 2 ] ||
+    fail "the signed manifest was not read once by each launcher"
+  grep -q "^serial manifest " "$GAME/Runegate.trust" || fail "no serial kept in Runegate.trust"
+}
+
+# The same folder with its signed manifest and its launcher rewritten on the way (a new launcher
+# and its hash, the signature left as it was): refused in red, PLAY usable, no launcher fetched,
+# nothing on disk changed; PLAY then starts the game the player had.
+road_signed_rewritten() {
+  local swap="$work/www/signed.swap"
+  rm -rf "$swap" && mkdir -p "$swap"
+  cp "$game_exe" "$swap/Runegate.exe"
+  echo "an attacker's launcher" >>"$swap/Runegate.exe"
+  python3 - "$work/www/signed/manifest.json.signed" "$swap/Runegate.exe" "$swap/manifest.json.signed" <<'EOF'
+import hashlib, re, sys
+doc, launcher, out = sys.argv[1:]
+text = open(doc, "rb").read()
+evil = open(launcher, "rb").read()
+updater = b'"updater":{"s":%d,"h":"%s"}' % (len(evil), hashlib.sha256(evil).hexdigest().encode())
+text, n = re.subn(rb'"updater":\{[^}]*\}', updater, text)
+assert n == 1
+open(out, "wb").write(text)
+EOF
+  unreachable_line
+  fault_game
+  write_ini "http://127.0.0.1:$fault_port/" "PublicKey=$public_key"$'\r\n'
+  cp -a "$GAME/." "$BEFORE/"
+  FAULT_ROOT="$work/www/signed" start_faults swap=/manifest.json.signed swap=/Runegate.exe
+  start_launcher
+  await_play usable 60
+  shows_error || fail "no error in the status line ($SHOT)"
+  says_unreachable "$SHOT" && fail "the status line says the server is unreachable, not the refusal ($SHOT)"
+  [ "$(fault_requests '^/manifest\.json\.signed')" -eq 1 ] || fail "the signed manifest was not asked for once"
+  [ "$(fault_requests '^/(Runegate\.exe|files/|manifest\.json\?)')" -eq 0 ] || fail "something else was fetched"
+  [ "$(snapshot "$GAME")" = "$(snapshot "$BEFORE")" ] || fail "files changed"
+  click_at 832 490
+  wait_until 20 launcher_ended || fail "the launcher did not exit after PLAY"
+  wait_until 20 test -s "$GAME/system/probe.txt" || fail "the game did not start"
+  cmp -s "$GAME/Runegate.exe" "$exe" || fail "Runegate.exe changed"
 }
 
 # ---------------------------------------------------------------------------------------

@@ -45,6 +45,7 @@ void LauncherTest::SetUp() {
     exePath.clear();
     exeDir = std::string(".");  // move-assigned: GCC 12 warns falsely (-Wrestrict) on assign from a literal
     updateURL.clear();
+    publicKeys.clear();
     hwnd = fakeWindow;
 
     savedClock_ = refreshClock;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cmd/Runegate/main/launcher_paths.h"
 #include "cmd/Runegate/main/ui_state.h"
 #include "cmd/Runegate/main/worker.h"
 #include "core/platform/fs.h"
 #include "launcher_fixture.h"
 #include "support/update_fixture.h"
+#include "tests/core/signing_vectors.h"
 
 namespace runegate {
 namespace {
@@ -251,6 +254,45 @@ TEST_F(WorkerTest, DifferentLauncherIsReplacedInsteadOfSyncing) {
     EXPECT_EQ(posted(WM_CLOSE), 1);
     EXPECT_EQ(readFile(exePath), newLauncher);
     EXPECT_EQ(requestsFor("/update/files/system/l2.exe.gz"), 0);
+}
+
+TEST_F(WorkerTest, WithAKeyOnlyAVerifiedManifestIsTaken) {
+    publicKeys = testPublicKeyB + "," + testPublicKeyA;
+    serveManifest({}, R"("settings":{"exe":"system/unsigned.exe"})");
+    std::string rewritten = signedSerial5;
+    rewritten.replace(rewritten.find("system/game.exe"), 15, "system/evil.exe");
+    server.route("/update/manifest.json.signed", respondWith(200, rewritten));
+    const Settings before = outcome().settings;
+
+    worker(false, false);
+    Outcome refused = outcome();
+    EXPECT_EQ(refused.status, "Update refused: bad signature. You can still play.");
+    EXPECT_TRUE(refused.statusIsError);
+    EXPECT_TRUE(refused.canPlay);
+    EXPECT_FALSE(refused.busy);
+    EXPECT_EQ(refused.newsMessage, "News unavailable.");
+    EXPECT_EQ(refused.settings, before);  // PLAY starts what it started before
+    EXPECT_EQ(tasksStarted(), 0);
+    EXPECT_FALSE(std::filesystem::exists(fsPath(game.file("Runegate.trust"))));
+
+    server.route("/update/manifest.json.signed", respondWith(200, signedSerial5));
+    worker(true, false);
+    Outcome taken = outcome();
+    EXPECT_EQ(taken.status, "Your game is up to date.");
+    EXPECT_EQ(taken.settings.GameExe, "system/game.exe");
+    EXPECT_TRUE(std::filesystem::exists(fsPath(game.file("Runegate.trust"))));
+    EXPECT_EQ(requestsFor("/update/manifest.json"), 0);
+}
+
+TEST_F(WorkerTest, AnUnreadableKeyRefusesEveryUpdate) {
+    publicKeys = "runegate-p256:not-a-key";
+    serveManifest({}, R"("settings":{"exe":"system/unsigned.exe"})");
+    worker(false, false);
+    Outcome o = outcome();
+    EXPECT_EQ(o.status, "Update refused: PublicKey in Runegate.ini is not a key. You can still play.");
+    EXPECT_TRUE(o.statusIsError);
+    EXPECT_TRUE(o.canPlay);
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(ShortErrTest, CutsAfter90Bytes) {

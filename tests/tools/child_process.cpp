@@ -86,16 +86,4 @@ ToolRun runTool(const std::vector<std::string>& argv) {
     return run;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-std::string lastLine(const std::string& text) {
-    auto all = lines(text);
-    return all.empty() ? "" : all.back();
-}
-
 }  // namespace runegate::testing

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -8,6 +9,8 @@
 
 #include "child_process.h"
 #include "core/platform/fs.h"
+#include "core/signing/public_key.h"
+#include "core/signing/signed_document.h"
 #include "support/temp_dir.h"
 #include "support/update_fixture.h"
 #include "update_check.h"
@@ -38,9 +41,11 @@ TEST(MkupdateTest, PublishesEveryAcceptedFileSortedWithSizeHashAndGzipCopy) {
     };
     for (const auto& [rel, content] : published) writeFile(joinPath(game, rel), content);
     // Not taken by the launcher, the launcher's own files, names Windows can't hold.
-    const std::vector<std::string> refused = {"bad:name.txt", "back\\slash.txt", "not-utf8-\xFF.txt",
-                                              "Runegate.ini",  "runegate.exe",     "system/CON.txt",
-                                              "dots.",         "say \"hi\".txt"};
+    std::vector<std::string> refused = {"Runegate.ini", "runegate.exe"};
+    // Names that only Linux file systems hold.
+    if (!windowsNaming())
+        refused.insert(refused.end(), {"bad:name.txt", "back\\slash.txt", "not-utf8-\xFF.txt", "system/CON.txt", "dots.",
+                                       "say \"hi\".txt"});
     for (const auto& rel : refused) writeFile(joinPath(game, rel), "refused");
     writeFile(joinPath(update, "files/stale.gz"), "left from an earlier run");
 
@@ -112,6 +117,49 @@ TEST(MkupdateTest, WritesLauncherNewsAndOnlyTheGivenSettings) {
     EXPECT_EQ(manifest->Files[0].Path, "system/l2.exe");
 }
 
+// Keys and signatures through the platform's library: OpenSSL here, BCrypt in mkupdate.exe.
+TEST(MkupdateTest, SignsManifestAndNewsWithTheKeyItMade) {
+    TempDir root;
+    const std::string game = root.file("game"), update = root.file("update");
+    writeFile(joinPath(game, "system/l2.exe"), "game executable");
+    writeFile(root.file("news.json"), "[]");
+    ToolRun made = runTool({mkupdateBin, "keygen", root.file("operator.key")});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    auto key = parsePublicKey(lastLine(made.out));
+    ASSERT_TRUE(key) << made.out;
+
+    ToolRun run = runTool({mkupdateBin, "--sign", root.file("operator.key"), "--valid-days", "3", "--news",
+                           root.file("news.json"), game, update});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string manifestBytes = readFile(joinPath(update, "manifest.json"));
+    const std::string signedManifest = readFile(joinPath(update, "manifest.json.signed"));
+    auto doc = openSigned(signedManifest, std::span(&*key, 1));
+    ASSERT_TRUE(doc) << doc.error().text();
+    EXPECT_EQ(doc->kind, "manifest");
+    EXPECT_EQ(doc->payload, manifestBytes);
+    EXPECT_EQ(readManifest(update)->Signed, keyId(*key));
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    EXPECT_GE(doc->serial, now - 60);
+    EXPECT_NEAR(static_cast<double>(doc->expires), static_cast<double>(now + 3 * 86400), 60);
+    const std::string signedNews = readFile(joinPath(update, "news.json.signed"));
+    auto news = openSigned(signedNews, std::span(&*key, 1));
+    ASSERT_TRUE(news) << news.error().text();
+    EXPECT_EQ(news->kind, "news");
+    EXPECT_EQ(news->payload, "[]");
+    EXPECT_EQ(news->serial, doc->serial);
+
+    // Another build into the same folder: a higher serial, even within the same second.
+    ASSERT_EQ(runTool({mkupdateBin, "--sign", root.file("operator.key"), game, update}).exitCode, 0);
+    auto next = openSigned(readFile(joinPath(update, "manifest.json.signed")), std::span(&*key, 1));
+    ASSERT_TRUE(next) << next.error().text();
+    EXPECT_GT(next->serial, doc->serial);
+
+    writeFile(root.file("not.key"), "not a key");
+    ToolRun bad = runTool({mkupdateBin, "--sign", root.file("not.key"), game, update});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.err.find("not a private key"), std::string::npos) << bad.err;
+}
+
 TEST(ToolUsageTest, WrongArgumentsExitWithTwoAndAUsageLine) {
     TempDir game;
     struct Row {
@@ -125,22 +173,26 @@ TEST(ToolUsageTest, WrongArgumentsExitWithTwoAndAUsageLine) {
         {{mkupdateBin, "--frobnicate", game.path(), game.file("u")}, 2},
         {{mkupdateBin, "--level", "12", game.path(), game.file("u")}, 2},
         {{mkupdateBin, game.path(), game.file("u"), "--launcher"}, 2},
+        {{mkupdateBin, "--valid-days", "0", game.path(), game.file("u")}, 2},
+        {{mkupdateBin, "keygen"}, 2},
         {{mkupdateBin, "--help"}, 0},
         {{runegateSyncBin}, 2},
         {{runegateSyncBin, game.path()}, 2},
         {{runegateSyncBin, game.path(), "http://127.0.0.1:9/", "extra"}, 2},
         {{runegateSyncBin, "--fast", game.path(), "http://127.0.0.1:9/"}, 2},
         {{runegateSyncBin, game.file("no-such-folder"), "http://127.0.0.1:9/"}, 2},
+        {{runegateSyncBin, "--public-key", "runegate-p256:AAAA", game.path(), "http://127.0.0.1:9/"}, 2},
         {{runegateSyncBin, "--help"}, 0},
     };
     for (const Row& row : rows) {
+        if (row.args[0].empty()) continue;  // runegate-sync: not in the Windows build
         std::string line;
         for (const auto& a : row.args) line += a + " ";
         SCOPED_TRACE(line);
         ToolRun run = runTool(row.args);
         EXPECT_EQ(run.exitCode, row.exitCode);
         const std::string& usageStream = row.exitCode == 0 ? run.out : run.err;
-        const std::string tool = std::filesystem::path(row.args[0]).filename().string();
+        const std::string tool = std::filesystem::path(row.args[0]).stem().string();
         EXPECT_NE(usageStream.find("usage: " + tool), std::string::npos) << usageStream;
         if (row.exitCode != 0) {
             EXPECT_EQ(run.out, "");

@@ -9,6 +9,7 @@
 #include "core/engine/side_files.h"
 #include "core/manifest/paths.h"
 #include "core/manifest/windows_names.h"
+#include "tools/mkupdate/utf8_paths.h"
 
 namespace runegate::mkupdate {
 
@@ -40,7 +41,7 @@ std::optional<std::string> refusal(const std::string& rel) {
 
 Result<std::vector<std::string>> listGameFiles(const std::string& gameFolder, const std::string& skipFolder,
                                                const WarnFn& warn) {
-    const fs::path root(gameFolder);
+    const fs::path root = pathOf(gameFolder);
     std::vector<std::string> rels;
     std::error_code ec;
     fs::recursive_directory_iterator it(root, ec);
@@ -48,11 +49,11 @@ Result<std::vector<std::string>> listGameFiles(const std::string& gameFolder, co
         const auto& entry = *it;
         std::error_code ignored;
         if (entry.is_directory(ignored)) {
-            if (fs::equivalent(entry.path(), skipFolder, ignored)) it.disable_recursion_pending();
+            if (fs::equivalent(entry.path(), pathOf(skipFolder), ignored)) it.disable_recursion_pending();
             continue;
         }
         if (!entry.is_regular_file(ignored)) continue;
-        std::string rel = entry.path().lexically_relative(root).generic_string();
+        std::string rel = utf8Of(entry.path().lexically_relative(root), /*generic=*/true);
         if (auto why = refusal(rel))
             warn(rel, *why);
         else

@@ -1,12 +1,43 @@
 // mkupdate: builds an update folder from a game folder, for tests, benchmarks and demos.
 #include <cstdio>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/mkupdate/keygen.h"
 #include "tools/mkupdate/options.h"
 #include "tools/mkupdate/update_folder.h"
+#include "tools/mkupdate/utf8_paths.h"
 
 using namespace runegate::mkupdate;
 
+namespace {
+
+int keygen(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "mkupdate: keygen wants the private key file to write\n%s", usageText);
+        return 2;
+    }
+    auto publicKey = makeSigningKey(argv[2]);
+    if (!publicKey) {
+        std::fprintf(stderr, "mkupdate: %s\n", publicKey.error().text().c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "mkupdate: private key written to %s; keep it offline. Public key (PublicKey= in Runegate.ini):\n", argv[2]);
+    std::printf("%s\n", publicKey->c_str());
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    std::vector<std::string> args = utf8Args(argc, argv);
+    std::vector<char*> utf8Argv;
+    for (auto& a : args) utf8Argv.push_back(a.data());
+    argc = static_cast<int>(utf8Argv.size());
+    argv = utf8Argv.data();
+    if (argc >= 2 && std::string_view(argv[1]) == "keygen") return keygen(argc, argv);
     auto options = parseOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr, "mkupdate: %s\n%s", options.error().c_str(), usageText);

@@ -66,7 +66,12 @@ std::string encodeManifest(const Manifest& manifest) {
         out += i == 0 ? "\n" : ",\n";
         appendFile(out, manifest.Files[i]);
     }
-    out += "\n]}\n";
+    out += "\n]";
+    if (!manifest.Signed.empty()) {
+        out += ",\n";
+        appendMember(out, "signed", manifest.Signed);
+    }
+    out += "}\n";
     return out;
 }
 

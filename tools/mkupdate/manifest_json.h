@@ -8,7 +8,7 @@
 
 namespace runegate::mkupdate {
 
-// updater only when present; settings with the non-empty members only.
+// updater and signed only when present; settings with the non-empty members only.
 std::string encodeManifest(const Manifest& manifest);
 
 }  // namespace runegate::mkupdate

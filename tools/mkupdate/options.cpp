@@ -1,6 +1,7 @@
 #include "tools/mkupdate/options.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -25,16 +26,36 @@ const char* const usageText =
     "  --game HOST:PORT     settings: game\n"
     "  --exe REL            settings: exe (the game executable, relative to the game folder)\n"
     "  --level N            gzip level, 0 to 9 (default 6)\n"
-    "  --help               this text\n";
+    "  --sign KEYFILE       also write manifest.json.signed (and news.json.signed), signed\n"
+    "                       with the private key from \"mkupdate keygen\"\n"
+    "  --valid-days N       how many days launchers accept the signed documents (default 28)\n"
+    "  --help               this text\n"
+    "\n"
+    "usage: mkupdate keygen <private key file>\n"
+    "\n"
+    "Writes a new private key (readable by you only) and prints the public key, the line\n"
+    "for PublicKey= in Runegate.ini.\n";
 
 namespace {
 
-std::expected<int, std::string> parseLevel(std::string_view text) {
-    int level = -1;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), level);
-    if (ec != std::errc() || end != text.data() + text.size() || level < 0 || level > 9)
-        return std::unexpected("--level wants a number from 0 to 9, not \"" + std::string(text) + "\"");
-    return level;
+std::expected<int, std::string> parseNumber(std::string_view flag, std::string_view text, int low, int high) {
+    int n = low - 1;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < low || n > high)
+        return std::unexpected(std::string(flag) + " wants a number from " + std::to_string(low) + " to " +
+                               std::to_string(high) + ", not \"" + std::string(text) + "\"");
+    return n;
+}
+
+// Where each option that takes a number stores it, and its range.
+struct NumberSlot {
+    int* slot;
+    int low, high;
+};
+std::optional<NumberSlot> numberSlot(Options& o, std::string_view flag) {
+    if (flag == "--level") return NumberSlot{&o.level, 0, 9};
+    if (flag == "--valid-days") return NumberSlot{&o.validDays, 1, 3650};
+    return std::nullopt;
 }
 
 // Where each option that takes a value stores it.
@@ -48,6 +69,7 @@ std::string* valueSlot(Options& o, std::string_view flag) {
     if (flag == "--login") return &o.settings.LoginServer;
     if (flag == "--game") return &o.settings.GameServer;
     if (flag == "--exe") return &o.settings.GameExe;
+    if (flag == "--sign") return &o.signingKey;
     return nullptr;
 }
 
@@ -67,16 +89,17 @@ std::expected<Options, std::string> parseOptions(int argc, char** argv) {
             continue;
         }
         std::string* slot = valueSlot(o, arg);
-        if (!slot && arg != "--level") return std::unexpected("unknown option " + std::string(arg));
+        auto number = numberSlot(o, arg);
+        if (!slot && !number) return std::unexpected("unknown option " + std::string(arg));
         if (i + 1 >= argc) return std::unexpected(std::string(arg) + " wants a value");
         std::string_view value = argv[++i];
         if (slot) {
             *slot = value;
             continue;
         }
-        auto level = parseLevel(value);
-        if (!level) return std::unexpected(level.error());
-        o.level = *level;
+        auto n = parseNumber(arg, value, number->low, number->high);
+        if (!n) return std::unexpected(n.error());
+        *number->slot = *n;
     }
     if (folders.size() != 2) return std::unexpected("wants a game folder and an update folder");
     o.gameFolder = folders[0];

@@ -14,6 +14,8 @@ struct Options {
     std::string launcher;  // copied as Runegate.exe and announced as the updater when set
     std::string news;      // copied as news.json when set
     Settings settings;     // only the non-empty ones are written
+    std::string signingKey;  // private key file; sign the folder when set
+    int validDays = 28;      // how long signed documents are accepted
     int level = 6;         // gzip level, 0 to 9
     bool help = false;
 };

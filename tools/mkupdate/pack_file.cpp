@@ -13,8 +13,13 @@ namespace {
 
 constexpr std::size_t chunkSize = 256 * 1024;
 
+// joinPath writes the platform's separator; on Linux a backslash belongs to a name.
 std::string parentOf(const std::string& path) {
+#ifdef _WIN32
+    auto slash = path.find_last_of("/\\");
+#else
     auto slash = path.rfind('/');
+#endif
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 

@@ -14,6 +14,9 @@
 #include "tools/mkupdate/game_files.h"
 #include "tools/mkupdate/manifest_json.h"
 #include "tools/mkupdate/pack_file.h"
+#include "tools/mkupdate/sign_folder.h"
+#include "tools/mkupdate/utf8_paths.h"
+#include "core/signing/public_key.h"
 
 namespace runegate::mkupdate {
 
@@ -24,7 +27,11 @@ namespace {
 std::string utcNow() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
+#ifdef _WIN32
+    gmtime_s(&tm, &now);
+#else
     gmtime_r(&now, &tm);
+#endif
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
     return text;
@@ -62,7 +69,7 @@ Result<std::vector<FileEntry>> packAll(const Options& o, const std::vector<std::
 
 Status copyInto(const std::string& source, const std::string& dest) {
     std::error_code ec;
-    fs::copy_file(source, dest, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(pathOf(source), pathOf(dest), fs::copy_options::overwrite_existing, ec);
     if (ec) return fail("copy " + source + " to " + dest + ": " + ec.message());
     return {};
 }
@@ -93,7 +100,13 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     if (!game) return std::unexpected(game.error());
     if (!game->isDir) return fail(o.gameFolder + " is not a folder");
     std::error_code ec;
-    if (fs::equivalent(o.gameFolder, o.updateFolder, ec)) return fail("the update folder must not be the game folder");
+    if (fs::equivalent(pathOf(o.gameFolder), pathOf(o.updateFolder), ec)) return fail("the update folder must not be the game folder");
+    std::optional<FolderSigning> signing;
+    if (!o.signingKey.empty()) {
+        auto prepared = prepareSigning(o);
+        if (!prepared) return std::unexpected(prepared.error());
+        signing = *prepared;
+    }
 
     auto rels = listGameFiles(o.gameFolder, o.updateFolder, warn);
     if (!rels) return std::unexpected(rels.error());
@@ -105,6 +118,7 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     manifest.Files = std::move(*files);
     manifest.Generated = utcNow();
     manifest.Settings = o.settings;
+    if (signing) manifest.Signed = keyId(signing->key.point);
 
     if (!o.launcher.empty()) {
         auto launcher = describeLauncher(o.launcher);
@@ -115,8 +129,13 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     if (!o.news.empty()) {
         if (auto ok = copyInto(o.news, joinPath(o.updateFolder, "news.json")); !ok) return std::unexpected(ok.error());
     }
-    if (auto ok = writeReplacing(joinPath(o.updateFolder, "manifest.json"), encodeManifest(manifest)); !ok)
+    std::string manifestText = encodeManifest(manifest);
+    if (auto ok = writeReplacing(joinPath(o.updateFolder, "manifest.json"), manifestText); !ok)
         return std::unexpected(ok.error());
+    if (signing) {
+        if (auto ok = signFolder(*signing, o.updateFolder, manifestText, !o.news.empty()); !ok)
+            return std::unexpected(ok.error());
+    }
 
     Summary summary{manifest.Files.size()};
     for (const auto& f : manifest.Files) {

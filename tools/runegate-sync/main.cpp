@@ -15,6 +15,8 @@
 #include "core/engine/engine.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
+#include "core/signing/public_key.h"
+#include "core/signing/signed_document.h"
 #include "tools/runegate-sync/log_progress.h"
 #include "tools/runegate-sync/terminal_progress.h"
 
@@ -24,8 +26,11 @@ using namespace runegate::sync;
 namespace {
 
 constexpr const char* usage =
-    "usage: runegate-sync [--full] [--wait] [--transfers N] <game folder> <update address>\n"
-    "  --transfers N  downloads in flight at once, 1 to 16 (default 4)\n";
+    "usage: runegate-sync [--full] [--wait] [--transfers N] [--public-key KEYS] <game folder> <update address>\n"
+    "  --transfers N      downloads in flight at once, 1 to 16 (default 4)\n"
+    "  --public-key KEYS  accept only update folders signed with one of these keys (comma-separated,\n"
+    "                     as \"mkupdate keygen\" prints them); without, a folder seen signed once is\n"
+    "                     held to the key it was signed with\n";
 constexpr unsigned mostTransfers = 16;
 
 struct Args {
@@ -35,6 +40,7 @@ struct Args {
     unsigned transfers = 0;  // 0: the engine's default
     std::string gameFolder;
     std::string address;
+    std::vector<P256Point> publicKeys;
 };
 
 std::optional<unsigned> transferCount(std::string_view text) {
@@ -59,6 +65,14 @@ std::optional<Args> parseArgs(int argc, char** argv) {
             args.transfers = *n;
         } else if (arg == "--help" || arg == "-h")
             args.help = true;
+        else if (arg == "--public-key" && i + 1 < argc) {
+            auto keys = parsePublicKeys(argv[++i]);
+            if (!keys) {
+                std::cerr << "runegate-sync: " << keys.error().text() << "\n";
+                return std::nullopt;
+            }
+            args.publicKeys.insert(args.publicKeys.end(), keys->begin(), keys->end());
+        }
         else if (arg.starts_with("-"))
             return std::nullopt;
         else
@@ -125,6 +139,7 @@ int main(int argc, char** argv) {
     auto display = displayFor(std::cout);
     auto engine = NewEngine(args->gameFolder, args->address);
     if (args->transfers > 0) engine->Transfers = args->transfers;
+    engine->PublicKeys = args->publicKeys;
     engine->OnProgress = [&](const Progress& p) { display->report(p, ProgressDisplay::Clock::now()); };
     auto ctx = Context::background();
 
@@ -134,7 +149,10 @@ int main(int argc, char** argv) {
     auto manifest = engine->FetchManifest(ctx);
     if (!manifest) {
         display->finish();
-        std::cout << "Cannot reach the update server. You can still play.\n" << manifest.error().text() << std::endl;
+        if (manifest.error().is(errRefused()))
+            std::cout << "Update refused: " << manifest.error().text() << ". You can still play." << std::endl;
+        else
+            std::cout << "Cannot reach the update server. You can still play.\n" << manifest.error().text() << std::endl;
         return 1;
     }
     SyncResult result = engine->Sync(ctx, *manifest, args->full);

@@ -67,4 +67,6 @@ std::string configuredUpdateURL(const IniMap& ini) {
     return url.substr(first, url.find_last_not_of(blanks) - first + 1);
 }
 
+std::string configuredPublicKeys(const IniMap& ini) { return value(ini, "publickey"); }
+
 }  // namespace runegate

@@ -23,4 +23,7 @@ Settings startupSettings(const IniMap& ini);
 // The INI value of updateurl without white space at either end.
 std::string configuredUpdateURL(const IniMap& ini);
 
+// The INI value of publickey: the keys the update folder must be signed with.
+std::string configuredPublicKeys(const IniMap& ini);
+
 }  // namespace runegate

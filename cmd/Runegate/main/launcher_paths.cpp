@@ -9,6 +9,7 @@ namespace runegate {
 std::string exePath;
 std::string exeDir = ".";
 std::string updateURL;
+std::string publicKeys;
 
 std::string executablePath() {
     // The path may be longer than MAX_PATH; grow the buffer until it fits.

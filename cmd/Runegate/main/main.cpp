@@ -51,6 +51,7 @@ int main() {
 
     IniMap ini = readConfig(joinWindowsPath(exeDir, "Runegate.ini"));
     updateURL = configuredUpdateURL(ini);
+    publicKeys = configuredPublicKeys(ini);
     // No task that touches uiState exists yet. The start-up run counts as busy from here,
     // before the window takes input, so that an early FULL CHECK can't start a second run.
     uiState.settings = startupSettings(ini);

@@ -7,6 +7,8 @@
 #include "cmd/Runegate/main/ui_state.h"
 #include "core/manifest/hash_file.h"
 #include "core/manifest/paths.h"
+#include "core/signing/public_key.h"
+#include "core/signing/signed_document.h"
 
 namespace runegate {
 
@@ -24,6 +26,21 @@ bool launcherDiffers(const Manifest& manifest) {
     if (!manifest.Updater || manifest.Updater->Hash.empty()) return false;
     auto own = HashFile(exePath, nullptr);
     return own && *own != manifest.Updater->Hash;
+}
+
+// Why nothing of the server's is taken this run: a refused signature in its own words, else
+// the server out of reach (the error's own text isn't shown).
+std::string fetchFailureText(const Error& error) {
+    if (error.is(errRefused())) return "Update refused: " + error.text() + ". You can still play.";
+    return "Cannot reach the update server. You can still play.";
+}
+
+// Nothing of the server's is taken this run: PLAY as it is, no news.
+void endWithoutServer(const std::string& status) {
+    setStatus(status, true);
+    allowPlay();
+    std::lock_guard lock(uiState.mu);
+    uiState.newsMessage = "News unavailable.";
 }
 
 std::string outcomeText(const SyncResult& result, bool full) {
@@ -50,22 +67,18 @@ void worker(bool updated, bool full) {
         allowPlay();
         return;
     }
+    // A key that can't be read must not leave the launcher taking unsigned updates.
+    auto keys = parsePublicKeys(publicKeys);
+    if (!keys) return endWithoutServer("Update refused: PublicKey in Runegate.ini is not a key. You can still play.");
     if (!engine) {
         engine = NewEngine(exeDir, updateURL);
+        engine->PublicKeys = *keys;
         engine->OnProgress = progressSink;
     }
     setStatus("Connecting to update server...", false);
 
     auto manifest = engine->FetchManifest(Context::background());
-    if (!manifest) {
-        setStatus("Cannot reach the update server. You can still play.", true);
-        allowPlay();
-        {
-            std::lock_guard lock(uiState.mu);
-            uiState.newsMessage = "News unavailable.";
-        }
-        return;
-    }
+    if (!manifest) return endWithoutServer(fetchFailureText(manifest.error()));
     applySettings(manifest->Settings);
     if (!full) startTask(loadNews);
 

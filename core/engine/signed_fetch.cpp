@@ -1,0 +1,72 @@
+#include <ctime>
+
+#include "core/engine/engine.h"
+#include "core/manifest/url.h"
+#include "core/platform/limit_reader.h"
+#include "core/signing/signed_document.h"
+#include "core/signing/trust_store.h"
+
+namespace runegate {
+
+namespace {
+
+// The whole body, or a refusal when it passes limit bytes.
+Result<std::string> readAll(Reader& body, std::int64_t limit) {
+    LimitReader bounded(body, limit + 1);
+    std::string text;
+    char buffer[64 * 1024];
+    for (;;) {
+        auto n = bounded.read(buffer);
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) return text;
+        text.append(buffer, *n);
+        if (text.size() > static_cast<std::size_t>(limit)) return fail(refusal("signed document too large"));
+    }
+}
+
+}  // namespace
+
+std::vector<P256Point> Engine::trustedKeys() {
+    if (!PublicKeys.empty()) return PublicKeys;
+    std::lock_guard lock(trustMu);
+    TrustState state = readTrust(TrustFile);
+    auto first = state.keys.find(BaseURL);
+    if (first == state.keys.end()) return {};
+    return {first->second};
+}
+
+Result<std::string> Engine::fetchSigned(const Context& ctx, const std::string& reference, std::string_view kind,
+                                        std::chrono::nanoseconds limit, std::int64_t byteLimit,
+                                        std::vector<P256Point> keys) {
+    std::string query = "?t=" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    auto response = get(ctx, JoinURL(BaseURL, reference + ".signed") + query, limit);
+    // A server that answers but has no signed copy: stripped, or never signed.
+    if (!response && response.error().is(errHttpStatus())) return fail(refusal("signature missing or damaged"));
+    if (!response) return std::unexpected(response.error());
+    auto bytes = readAll(*response->body, byteLimit + (maxSignedDocumentBytes - 64 * 1024 * 1024));
+    if (!bytes) return std::unexpected(bytes.error());
+
+    bool firstUse = keys.empty();
+    if (firstUse) {
+        auto named = namedKey(*bytes);
+        if (!named) return std::unexpected(named.error());
+        keys.push_back(*named);
+    }
+
+    std::lock_guard lock(trustMu);
+    TrustState state = readTrust(TrustFile);
+    const TrustState before = state;
+    auto doc = acceptSigned(*bytes, keys, kind, state, BaseURL, std::time(nullptr));
+    if (!doc) return std::unexpected(doc.error());
+    if (firstUse) {
+        // Another run may have trusted a key meanwhile: the first one kept stands.
+        auto [kept, added] = state.keys.emplace(BaseURL, doc->key);
+        if (!added && kept->second != doc->key) return fail(refusal("signed with an unknown key"));
+    }
+    // Like the cache, the record is advisory for this run: a folder that can't be written
+    // still updates, only without the memory of what it accepted.
+    if (state != before) (void)writeTrust(TrustFile, state);
+    return std::string(doc->payload);
+}
+
+}  // namespace runegate

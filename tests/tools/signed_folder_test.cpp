@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "child_process.h"
+#include "core/platform/folder_lock.h"
+#include "core/platform/fs.h"
+#include "core/signing/public_key.h"
+#include "support/temp_dir.h"
+#include "support/test_server.h"
+#include "update_check.h"
+
+namespace runegate {
+namespace {
+
+using namespace testing;
+
+// An operator's key made by mkupdate keygen, a game published and signed with it into an
+// update folder that the scripted server serves, and an empty game folder for runegate-sync.
+class SignedFolderTest : public ::testing::Test {
+protected:
+    TempDir keys, source, update, game;
+    TestServer server;
+    std::string publicKey;
+
+    void SetUp() override {
+        server.fallback(serveFolder(update.path()));
+        writeFile(source.file("system/game.exe"), "the game");
+        writeFile(source.file("data/a.dat"), "data");
+        writeFile(keys.file("news.json"), R"([{"title":"signed news"}])");
+        ToolRun made = runTool({mkupdateBin, "keygen", keys.file("operator.key")});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        publicKey = made.out.substr(0, made.out.find('\n'));
+    }
+    ToolRun publish(const std::string& key) {
+        return runTool({mkupdateBin, "--sign", key, "--news", keys.file("news.json"), source.path(), update.path()});
+    }
+    ToolRun sync(const std::vector<std::string>& options) {
+        std::vector<std::string> args{runegateSyncBin};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(game.path());
+        args.push_back(server.url("/"));
+        return runTool(args);
+    }
+    std::int64_t serialOf(const std::string& doc) {
+        auto at = doc.find("\nserial ") + 8;
+        return std::stoll(doc.substr(at, doc.find('\n', at) - at));
+    }
+};
+
+TEST_F(SignedFolderTest, KeygenWritesAPrivateKeyForItsOwnerAndPrintsThePublicOne) {
+    EXPECT_TRUE(parsePublicKey(publicKey)) << publicKey;
+    struct stat info{};
+    ASSERT_EQ(::stat(keys.file("operator.key").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600);
+    const std::string key = readFile(keys.file("operator.key"));
+    ToolRun again = runTool({mkupdateBin, "keygen", keys.file("operator.key")});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(readFile(keys.file("operator.key")), key);  // never over an existing key
+}
+
+TEST_F(SignedFolderTest, SignedFolderSyncsWithItsKeyAndEachBuildRaisesTheSerial) {
+    ToolRun first = publish(keys.file("operator.key"));
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    std::int64_t serial = serialOf(readFile(update.file("manifest.json.signed")));
+    EXPECT_EQ(serialOf(readFile(update.file("news.json.signed"))), serial);
+    ASSERT_EQ(publish(keys.file("operator.key")).exitCode, 0);
+    EXPECT_GT(serialOf(readFile(update.file("manifest.json.signed"))), serial);
+
+    ToolRun run = sync({"--public-key", publicKey});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(lines(run.out).back(), "Update complete - 2 file(s) updated. Good luck, have fun!");
+    EXPECT_EQ(readFile(game.file("system/game.exe")), "the game");
+    for (const auto& r : server.requests()) EXPECT_NE(r.path, "/manifest.json");
+}
+
+TEST_F(SignedFolderTest, RefusedFoldersChangeNothing) {
+    ASSERT_EQ(publish(keys.file("operator.key")).exitCode, 0);
+    ToolRun other = runTool({mkupdateBin, "keygen", keys.file("other.key")});
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    const std::string otherKey = other.out.substr(0, other.out.find('\n'));
+    std::string tampered = readFile(update.file("manifest.json.signed"));
+    tampered.replace(tampered.find("system/game.exe"), 15, "system/evil.exe");
+
+    struct Row {
+        const char* name;
+        std::string key;
+        std::string signedManifest;  // served in place of the folder's own; empty: the folder's
+        std::string refusal;
+    };
+    const Row rows[] = {
+        {"another operator's key", otherKey, "", "signed with an unknown key"},
+        {"manifest rewritten on the way", publicKey, tampered, "bad signature"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.signedManifest.empty()) server.route("/manifest.json.signed", respondWith(200, row.signedManifest));
+        ToolRun run = sync({"--public-key", row.key});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(lines(run.out).back(), "Update refused: " + row.refusal + ". You can still play.") << run.out;
+        EXPECT_EQ(filesUnder(game.path()), (std::vector<std::string>{lockFileName}));
+    }
+}
+
+TEST_F(SignedFolderTest, WithoutAKeyTheFirstSignatureSeenIsRequiredAfterwards) {
+    ASSERT_EQ(publish(keys.file("operator.key")).exitCode, 0);
+    ToolRun first = sync({});
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    const std::vector<std::string> synced = filesUnder(game.path());
+    EXPECT_NE(std::find(synced.begin(), synced.end(), "Runegate.trust"), synced.end());
+    const std::string trust = readFile(game.file("Runegate.trust"));
+
+    // The game changes on a host that now serves it unsigned, or with the signed copy rewritten.
+    writeFile(source.file("system/game.exe"), "another game");
+    ASSERT_EQ(runTool({mkupdateBin, source.path(), update.path()}).exitCode, 0);
+    std::string tampered = readFile(update.file("manifest.json.signed"));
+    tampered.replace(tampered.find("\"s\":8"), 6, "\"s\":9");
+    for (bool stripped : {true, false}) {
+        SCOPED_TRACE(stripped ? "signature stripped" : "signed copy rewritten");
+        if (stripped)
+            server.route("/manifest.json.signed", respondWith(404, ""));
+        else
+            server.route("/manifest.json.signed", respondWith(200, tampered));
+        ToolRun run = sync({});
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        EXPECT_EQ(lines(run.out).back(), std::string("Update refused: ") +
+                                             (stripped ? "signature missing or damaged" : "bad signature") +
+                                             ". You can still play.");
+        EXPECT_EQ(readFile(game.file("system/game.exe")), "the game");
+        EXPECT_EQ(readFile(game.file("Runegate.trust")), trust);
+    }
+}
+
+}  // namespace
+}  // namespace runegate

@@ -1,0 +1,15 @@
+#include "tools/mkupdate/keygen.h"
+
+#include "core/signing/public_key.h"
+#include "tools/mkupdate/signing_key.h"
+
+namespace runegate::mkupdate {
+
+Result<std::string> makeSigningKey(const std::string& path) {
+    auto key = generateP256();
+    if (!key) return std::unexpected(key.error());
+    if (auto written = writePrivateKey(path, *key); !written) return std::unexpected(written.error());
+    return publicKeyText(key->point);
+}
+
+}  // namespace runegate::mkupdate

@@ -1,0 +1,78 @@
+#include "tools/mkupdate/sign_folder.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "core/platform/fs.h"
+#include "core/signing/signed_document.h"
+#include "tools/mkupdate/signing_key.h"
+
+namespace runegate::mkupdate {
+
+namespace {
+
+Result<std::string> readFile(const std::string& path, std::int64_t limit) {
+    auto file = File::openRead(path);
+    if (!file) return std::unexpected(file.error());
+    std::string text;
+    char buffer[64 * 1024];
+    for (;;) {
+        auto n = file->read(buffer);
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) return text;
+        text.append(buffer, *n);
+        if (static_cast<std::int64_t>(text.size()) > limit) return fail(path + ": too large to sign");
+    }
+}
+
+// The serial of the folder's signed manifest, read with the key it names; 0 when there is none.
+std::int64_t lastSerial(const std::string& updateFolder) {
+    auto bytes = readFile(joinPath(updateFolder, "manifest.json.signed"), maxSignedDocumentBytes);
+    if (!bytes) return 0;
+    auto key = namedKey(*bytes);
+    if (!key) return 0;
+    auto doc = openSigned(*bytes, std::span(&*key, 1));
+    return doc ? doc->serial : 0;
+}
+
+Status writeReplacing(const std::string& path, const std::string& text) {
+    std::string temp = path + ".tmp";
+    (void)removeFile(temp);
+    auto file = File::createNew(temp, 0644);
+    if (!file) return std::unexpected(file.error());
+    auto written = file->write(text);
+    if (written) written = file->close();
+    if (written) written = replaceFile(temp, path);
+    if (!written) (void)removeFile(temp);
+    return written;
+}
+
+Status writeSigned(const FolderSigning& s, const std::string& path, std::string_view kind, std::string_view payload) {
+    auto doc = makeSigned(s.key, kind, s.serial, s.expires, payload);
+    if (!doc) return std::unexpected(doc.error());
+    // A key file whose halves don't belong together signs what nobody can verify.
+    if (!openSigned(*doc, std::span(&s.key.point, 1)))
+        return fail("the private key's public half doesn't match its secret");
+    return writeReplacing(path, *doc);
+}
+
+}  // namespace
+
+Result<FolderSigning> prepareSigning(const Options& o) {
+    auto key = readPrivateKey(o.signingKey);
+    if (!key) return std::unexpected(key.error());
+    std::int64_t now = std::time(nullptr);
+    return FolderSigning{*key, std::max(now, lastSerial(o.updateFolder) + 1), now + std::int64_t{o.validDays} * 86400};
+}
+
+Status signFolder(const FolderSigning& signing, const std::string& updateFolder, const std::string& manifestText,
+                  bool news) {
+    if (news) {
+        auto text = readFile(joinPath(updateFolder, "news.json"), maxSignedDocumentBytes);
+        if (!text) return std::unexpected(text.error());
+        if (auto ok = writeSigned(signing, joinPath(updateFolder, "news.json.signed"), "news", *text); !ok) return ok;
+    }
+    return writeSigned(signing, joinPath(updateFolder, "manifest.json.signed"), "manifest", manifestText);
+}
+
+}  // namespace runegate::mkupdate
