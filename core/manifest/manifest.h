@@ -7,7 +7,9 @@
 //    "settings":{"serverName":"Kestrana","website":"https://…","register":"https://…",
 //                "news":"news.json","login":"login.example.net:2106","game":"game.example.net:7777",
 //                "exe":"system/l2.exe"},
-//    "files":[{"p":"system/l2.exe","s":1234,"h":"<sha-256 hex>","z":567}, …]}
+//    "files":[{"p":"system/l2.exe","s":1234,"h":"<sha-256 hex>","z":567}, …],
+//    "store":"gear1 min=16384 avg=65536 max=262144 threshold=1048576"}
+// ("store", when present, announces a chunk store beside the folder: core/store/.)
 //
 // news.json:
 //   [{"date":"12 Dec","title":"Winter event","text":"…"}, …]
@@ -62,6 +64,7 @@ struct Manifest {
     std::optional<UpdaterInfo> Updater;   // updater
     ::runegate::Settings Settings;        // settings
     std::vector<FileEntry> Files;         // files
+    std::string Store;                    // store: the store's description, as text
 
     bool operator==(const Manifest&) const = default;
 };

@@ -34,7 +34,7 @@ constexpr json::Member<FileEntry> kFileMembers[] = {
     json::integerMember("z", &FileEntry::GzSize),
 };
 
-enum class DocumentMember { Generated, Updater, Settings, Files };
+enum class DocumentMember { Generated, Updater, Settings, Files, Store };
 
 struct DocumentName {
     std::string_view name;
@@ -46,6 +46,7 @@ constexpr DocumentName kDocumentMembers[] = {
     {"updater", DocumentMember::Updater},
     {"settings", DocumentMember::Settings},
     {"files", DocumentMember::Files},
+    {"store", DocumentMember::Store},
 };
 
 class ManifestDecoder {
@@ -106,6 +107,7 @@ private:
         if (found == nullptr) return Take::Skip;
         member_ = found->member;
         if (member_ == DocumentMember::Generated) slot_ = json::Slot{found->name, &out_.Generated, nullptr};
+        if (member_ == DocumentMember::Store) slot_ = json::Slot{found->name, &out_.Store, nullptr};
         return Take::Enter;
     }
 
@@ -121,6 +123,10 @@ private:
     Take documentValue(const Value& v) {
         switch (member_) {
         case DocumentMember::Generated: return memberValue(v);
+        case DocumentMember::Store:
+            // A store described in a form this launcher does not know is no store to it.
+            if (v.type != Type::String) return Take::Skip;
+            return memberValue(v);
         case DocumentMember::Updater:
             if (v.type == Type::Null) {
                 out_.Updater.reset();

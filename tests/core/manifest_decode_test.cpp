@@ -241,6 +241,16 @@ TEST(ManifestDecodeTest, StoreMemberLeavesTheRestAsItWas) {
         EXPECT_EQ(a->Updater, b->Updater);
         EXPECT_EQ(a->Settings, b->Settings);
         EXPECT_EQ(a->Files, b->Files);
+        EXPECT_EQ(a->Store, "gear1 min=16384 avg=65536 max=262144 threshold=1048576");
+    }
+    // A store described in another form is no store, and no reason to refuse the document.
+    for (const char* other : {R"({"store":{"v":2,"x":[1]},"files":[{"p":"a"}]})", R"({"store":7,"files":[{"p":"a"}]})",
+                              R"({"files":[{"p":"a"}],"store":[["gear9"]]})", R"({"store":null,"files":[{"p":"a"}]})"}) {
+        StringReader body(other);
+        auto decoded = decodeManifest(body);
+        ASSERT_TRUE(decoded) << other;
+        EXPECT_EQ(decoded->Store, "") << other;
+        EXPECT_EQ(decoded->Files, (std::vector<FileEntry>{{"a", 0, "", 0}})) << other;
     }
     for (const char* name : {"generated", "updater", "settings", "files", "p", "s", "h", "z", "serverName", "website",
                              "register", "news", "login", "game", "exe"}) {
