@@ -15,6 +15,9 @@ struct Options {
     std::string news;      // copied as news.json when set
     Settings settings;     // only the non-empty ones are written
     int level = 6;         // gzip level, 0 to 9
+    bool store = true;     // write the chunk store and announce it
+    bool prune = false;    // remove chunks and indexes the manifest no longer reaches
+    std::int64_t storeThreshold = 1 << 20;  // files this big or bigger are chunked
     bool help = false;
 };
 
