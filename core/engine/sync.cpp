@@ -66,6 +66,8 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
     std::lock_guard lock(mu);
     loadCache();
     SaveCacheOnExit saver{*this};
+    auto store = decodeStoreDescription(manifest.Store);
+    Store = store ? std::optional(*store) : std::nullopt;
     auto needed = checkFiles(ctx, manifest.Files, full);
     if (!needed) return {0, needed.error()};
     if (needed->empty()) return {0, std::nullopt};
@@ -133,11 +135,16 @@ SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry
         for (int attempt = 1; attempt <= attemptsPerFile; ++attempt) {
             if (auto err = ctx.err()) return {static_cast<int>(j), *err};
             std::int64_t received = 0;
+            std::int64_t fileTotal = entry.GzSize;
             auto onBytes = [&](std::int64_t n) {
                 received = addSizes(received, n);
-                report(Progress{status, rel, received, entry.GzSize, addSizes(completed, received), downloadTotal});
+                report(Progress{status, rel, received, fileTotal, addSizes(completed, received), downloadTotal});
             };
-            outcome = download(ctx, rel, onBytes, entry);
+            auto onPlan = [&](std::int64_t total) {
+                received = 0;
+                fileTotal = total;
+            };
+            outcome = download(ctx, rel, onBytes, entry, onPlan);
             if (outcome || outcome.error().is(errFileInUse())) break;
             RetryWait(std::chrono::seconds(attempt));
         }
