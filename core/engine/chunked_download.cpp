@@ -33,12 +33,15 @@ Result<std::string> readBody(Reader& body, std::int64_t limit, const ChunkFn& on
 }
 
 // The new file's bytes in order: each chunk read from the local copy where it has it, fetched
-// from the store otherwise and checked against its hash. One chunk is held at a time.
+// from the staging folder or the store otherwise and checked against its hash; what arrives is
+// staged. One chunk is held at a time.
 class ChunkAssembler : public Reader {
 public:
     ChunkAssembler(Engine& engine, const Context& ctx, const std::vector<ChunkRef>& chunks,
-                   const std::unordered_map<std::string, LocalChunk>& local, File* localFile, const ChunkFn& onBytes)
-        : engine_(engine), ctx_(ctx), chunks_(chunks), local_(local), localFile_(localFile), onBytes_(onBytes) {}
+                   const std::unordered_map<std::string, LocalChunk>& local, File* localFile, ChunkStaging& staging,
+                   const ChunkFn& onBytes)
+        : engine_(engine), ctx_(ctx), chunks_(chunks), local_(local), localFile_(localFile), staging_(staging),
+          onBytes_(onBytes) {}
 
     Result<std::size_t> read(std::span<char> buffer) override {
         while (pos_ == current_.size()) {
@@ -58,12 +61,17 @@ private:
     Result<std::string> load(const ChunkRef& ref) {
         auto found = local_.find(ref.hash);
         if (found != local_.end() && localFile_ != nullptr) return readLocal(found->second);
+        if (staging_.has(ref)) {
+            if (auto staged = staging_.take(ref)) return staged;
+        }
         auto response = engine_.get(ctx_, JoinURL(engine_.BaseURL, chunkPath(ref.hash)), std::chrono::seconds(0),
                                     chunkIdleLimit, /*stored=*/true);
         if (!response) return std::unexpected(response.error());
         auto stored = readBody(*response->body, ref.stored, onBytes_);
         if (!stored) return std::unexpected(stored.error());
-        return decodeChunk(*stored, ref);
+        auto chunk = decodeChunk(*stored, ref);
+        if (chunk) staging_.keep(ref, *stored);
+        return chunk;
     }
 
     Result<std::string> readLocal(const LocalChunk& at) {
@@ -84,6 +92,7 @@ private:
     const std::vector<ChunkRef>& chunks_;
     const std::unordered_map<std::string, LocalChunk>& local_;
     File* localFile_;
+    ChunkStaging& staging_;
     const ChunkFn& onBytes_;
     std::size_t next_ = 0;
     std::string current_;
@@ -108,10 +117,11 @@ std::unordered_map<std::string, LocalChunk> localChunks(const std::string& path,
     return found;
 }
 
-ChunkPlan planFetch(const std::vector<ChunkRef>& chunks, const std::unordered_map<std::string, LocalChunk>& local) {
+ChunkPlan planFetch(const std::vector<ChunkRef>& chunks, const std::unordered_map<std::string, LocalChunk>& local,
+                    const ChunkStaging& staged) {
     ChunkPlan plan;
     for (const ChunkRef& c : chunks) {
-        if (local.contains(c.hash)) continue;
+        if (local.contains(c.hash) || staged.has(c)) continue;
         plan.bytes += c.stored;
         ++plan.requests;
     }
@@ -137,7 +147,8 @@ std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::str
 
     const std::string target = joinPath(Root, rel);
     const auto local = localChunks(target, Store->params);
-    const ChunkPlan plan = planFetch(*chunks, local);
+    ChunkStaging staging(Root);
+    const ChunkPlan plan = planFetch(*chunks, local, staging);
     if (!chunksSaveEnough(plan, entry.GzSize)) return std::nullopt;
 
     auto localFile = File::openRead(target);
@@ -147,7 +158,7 @@ std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::str
     auto file = File::createNew(temp, 0666);
     if (!file) return std::nullopt;
     if (onPlan) onPlan(plan.bytes);
-    ChunkAssembler assembled(*this, ctx, *chunks, local, localFile ? &*localFile : nullptr, onBytes);
+    ChunkAssembler assembled(*this, ctx, *chunks, local, localFile ? &*localFile : nullptr, staging, onBytes);
     auto outcome = copyVerified(assembled, *file, entry.Size, entry.Hash, corrupted);
     if (localFile) *localFile = File();  // closed before the rename: Windows won't replace an open file
     if (!outcome) {
@@ -160,6 +171,7 @@ std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::str
         return std::unexpected(errFileInUse());
     }
     if (auto info = statPath(target)) cache[rel] = cacheEntry{info->size, info->mtimeNs, entry.Hash};
+    staging.forget(*chunks);
     return Status{};
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/platform/error.h"
+#include "core/engine/chunk_staging.h"
 #include "core/store/chunk_index.h"
 
 namespace runegate {
@@ -23,12 +24,14 @@ struct LocalChunk {
 // The chunks of the file at path cut with p, by hash; empty when there is no readable file.
 std::unordered_map<std::string, LocalChunk> localChunks(const std::string& path, const ChunkParams& p);
 
-// What the chunks not found locally cost: their stored bytes and how many requests.
+// What the chunks found neither locally nor staged cost: their stored bytes and how many
+// requests.
 struct ChunkPlan {
     std::int64_t bytes = 0;
     std::int64_t requests = 0;
 };
-ChunkPlan planFetch(const std::vector<ChunkRef>& chunks, const std::unordered_map<std::string, LocalChunk>& local);
+ChunkPlan planFetch(const std::vector<ChunkRef>& chunks, const std::unordered_map<std::string, LocalChunk>& local,
+                    const ChunkStaging& staged);
 
 // Whether fetching by plan beats fetching the whole gzip copy of gzSize bytes, counting a
 // fixed cost per request: one request beats thousands when little is shared.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/engine/check_pool.h"
+#include "core/engine/chunk_staging.h"
 #include "core/engine/engine.h"
 #include "core/engine/file_check.h"
 #include "core/engine/side_files.h"
@@ -70,8 +71,10 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
     Store = store ? std::optional(*store) : std::nullopt;
     auto needed = checkFiles(ctx, manifest.Files, full);
     if (!needed) return {0, needed.error()};
-    if (needed->empty()) return {0, std::nullopt};
-    return downloadFiles(ctx, *needed);
+    SyncResult result = needed->empty() ? SyncResult{} : downloadFiles(ctx, *needed);
+    // Chunks are staged for files not yet in place; once every file is, none are needed.
+    if (!result.error) ChunkStaging(Root).clear();
+    return result;
 }
 
 Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std::vector<FileEntry>& files, bool full) {

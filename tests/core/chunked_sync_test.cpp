@@ -3,8 +3,11 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 
+#include "core/engine/chunk_staging.h"
+#include "core/engine/side_files.h"
 #include "core/platform/fs.h"
 #include "core/store/chunk_file.h"
 #include "core/store/chunk_index.h"
@@ -177,6 +180,64 @@ TEST_F(ChunkedSyncTest, PatchesThroughTheStoreOrFallsBackToTheGzipCopy) {
             EXPECT_LT(last->FileTotal, gzSize / 5);
         }
     }
+}
+
+
+// A network lost in the middle of a file: the chunks that arrived are staged in the game
+// folder, and neither the run's own retries nor the next run fetch them again.
+TEST_F(ChunkedSyncTest, ResumesWithTheChunksThatArrived) {
+    const std::string old = noise(4 * MiB, 21);
+    std::string wanted = old;
+    wanted.replace(MiB, 1536 * 1024, noise(1536 * 1024, 22));  // about two dozen new chunks
+    const std::string target = game.file("data/archive.pak");
+    writeFile(target, old);
+    FileEntry entry = publishStored("data/archive.pak", wanted, Damage::None, 0);
+
+    // The first run: six chunks arrive, then the network is gone, the gzip copy included.
+    std::mutex mu;
+    std::map<std::string, int> delivered;  // chunk path -> times sent whole
+    bool networkUp = false;
+    int budget = 6;
+    int gzSent = 0;
+    auto objects = storeObjects(wanted);
+    for (const auto& [path, bytes] : objects) {
+        if (!path.starts_with("chunks/")) continue;
+        server.route("/update/" + path, [&, path, bytes](const TestRequest&, TestConn& conn) {
+            std::lock_guard lock(mu);
+            if (!networkUp && budget-- <= 0) return conn.close();
+            ++delivered[path];
+            conn.respond(200, bytes);
+        });
+    }
+    server.route("/update/files/data/archive.pak.gz", [&](const TestRequest&, TestConn& conn) {
+        std::lock_guard lock(mu);
+        if (!networkUp) return conn.close();
+        ++gzSent;
+        conn.respond(200, gzipBytes(wanted));
+    });
+
+    SyncResult first = run(entry, false);
+    ASSERT_TRUE(first.error);
+    EXPECT_EQ(readFile(target), old);
+    std::size_t staged = 0;
+    for (const auto& e : std::filesystem::directory_iterator(fsPath(game.file(std::string(stagingFolderName))))) {
+        EXPECT_TRUE(isLauncherFile(std::string(stagingFolderName) + "/" + e.path().filename().string(), false));
+        ++staged;
+    }
+    EXPECT_EQ(staged, 6u);
+
+    {
+        std::lock_guard lock(mu);
+        networkUp = true;
+    }
+    SyncResult second = run(entry, false);
+    ASSERT_FALSE(second.error) << second.error->text();
+    EXPECT_TRUE(readFile(target) == wanted);
+    std::lock_guard lock(mu);
+    EXPECT_GT(delivered.size(), 15u);
+    for (const auto& [path, times] : delivered) EXPECT_EQ(times, 1) << path;  // no chunk sent twice
+    EXPECT_EQ(gzSent, 0);
+    EXPECT_FALSE(std::filesystem::exists(fsPath(game.file(std::string(stagingFolderName)))));
 }
 
 }  // namespace
