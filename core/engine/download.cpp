@@ -39,7 +39,7 @@ const Error& errFileInUse() {
 Status Engine::download(const Context& ctx, const std::string& rel, const ChunkFn& onBytes, const FileEntry& entry,
                         const ChunkFn& onPlan) {
     if (auto chunked = downloadChunked(ctx, rel, onBytes, onPlan, entry)) return *chunked;
-    if (Store && onPlan) onPlan(entry.GzSize);
+    if (Store && onPlan) onPlan(entry.GzSize);  // the gzip copy after all: its size is the total again
     auto response = get(ctx, JoinURL(BaseURL, "files/" + rel + ".gz"), std::chrono::seconds(0), downloadIdleLimit,
                         /*stored=*/true);
     if (!response) return std::unexpected(response.error());
