@@ -14,7 +14,7 @@ std::filesystem::path fsPathOf(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-// The names of the files in folder; none when it can't be read.
+// The names of the entries of folder; none when it can't be read.
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;
@@ -23,6 +23,13 @@ std::vector<std::string> namesIn(const std::string& folder) {
         names.emplace_back(name.begin(), name.end());
     }
     return names;
+}
+
+// Removes the files in folder, then the folder.
+void removeFolder(const std::string& folder) {
+    for (const std::string& name : namesIn(folder)) (void)removeFile(joinPath(folder, name));
+    std::error_code ec;
+    std::filesystem::remove(fsPathOf(folder), ec);
 }
 
 Result<std::string> readAll(const std::string& path, std::int64_t limit) {
@@ -41,7 +48,8 @@ Result<std::string> readAll(const std::string& path, std::int64_t limit) {
 
 }  // namespace
 
-ChunkStaging::ChunkStaging(std::string root) : folder_(joinPath(root, stagingFolderName)) {}
+ChunkStaging::ChunkStaging(const std::string& root, const std::string& fileHash)
+    : root_(joinPath(root, stagingFolderName)), folder_(joinPath(root_, fileHash)) {}
 
 std::string ChunkStaging::pathOf(const ChunkRef& ref) const { return joinPath(folder_, ref.hash); }
 
@@ -61,8 +69,11 @@ Result<std::string> ChunkStaging::take(const ChunkRef& ref) const {
 void ChunkStaging::keep(const ChunkRef& ref, std::string_view stored) {
     if (held_ < 0) {
         held_ = 0;
-        for (const std::string& name : namesIn(folder_)) {
-            if (auto info = statPath(joinPath(folder_, name))) held_ += info->size;
+        for (const std::string& version : namesIn(root_)) {
+            const std::string folder = joinPath(root_, version);
+            for (const std::string& name : namesIn(folder)) {
+                if (auto info = statPath(joinPath(folder, name))) held_ += info->size;
+            }
         }
     }
     if (held_ + static_cast<std::int64_t>(stored.size()) > stagingBound) return;
@@ -82,15 +93,15 @@ void ChunkStaging::keep(const ChunkRef& ref, std::string_view stored) {
     held_ += static_cast<std::int64_t>(stored.size());
 }
 
-void ChunkStaging::forget(const std::vector<ChunkRef>& chunks) const {
-    for (const ChunkRef& c : chunks) (void)removeFile(pathOf(c));
-}
+void ChunkStaging::clear() const { removeFolder(folder_); }
 
-void ChunkStaging::clear() const {
-    if (!statPath(folder_)) return;
-    for (const std::string& name : namesIn(folder_)) (void)removeFile(joinPath(folder_, name));
-    std::error_code ec;
-    std::filesystem::remove(fsPathOf(folder_), ec);
+void pruneStaging(const std::string& root, const std::set<std::string>& keep) {
+    const std::string staging = joinPath(root, stagingFolderName);
+    if (!statPath(staging)) return;
+    for (const std::string& version : namesIn(staging)) {
+        if (!keep.contains(version)) removeFolder(joinPath(staging, version));
+    }
+    if (keep.empty()) removeFolder(staging);
 }
 
 }  // namespace runegate

@@ -135,7 +135,7 @@ bool chunksSaveEnough(const ChunkPlan& plan, std::int64_t gzSize) {
 
 std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::string& rel, const ChunkFn& onBytes,
                                               const ChunkFn& onPlan, const FileEntry& entry) {
-    if (!Store || entry.Size < Store->threshold) return std::nullopt;
+    if (!Store || entry.Size < Store->threshold || !isStoreHash(entry.Hash)) return std::nullopt;
     const ChunkFn uncounted = [](std::int64_t) {};
     auto response = get(ctx, JoinURL(BaseURL, indexPath(entry.Hash)), std::chrono::seconds(0), chunkIdleLimit,
                         /*stored=*/true);
@@ -147,7 +147,7 @@ std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::str
 
     const std::string target = joinPath(Root, rel);
     const auto local = localChunks(target, Store->params);
-    ChunkStaging staging(Root);
+    ChunkStaging staging(Root, entry.Hash);
     const ChunkPlan plan = planFetch(*chunks, local, staging);
     if (!chunksSaveEnough(plan, entry.GzSize)) return std::nullopt;
 
@@ -171,7 +171,7 @@ std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::str
         return std::unexpected(errFileInUse());
     }
     if (auto info = statPath(target)) cache[rel] = cacheEntry{info->size, info->mtimeNs, entry.Hash};
-    staging.forget(*chunks);
+    staging.clear();
     return Status{};
 }
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <deque>
 #include <limits>
+#include <set>
 #include <thread>
 
 #include "core/engine/check_pool.h"
@@ -69,11 +70,17 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
     SaveCacheOnExit saver{*this};
     auto store = decodeStoreDescription(manifest.Store);
     Store = store ? std::optional(*store) : std::nullopt;
+    // Staged chunks serve only the file versions that this manifest names.
+    std::set<std::string> versions;
+    for (const FileEntry& f : manifest.Files) {
+        if (isStoreHash(f.Hash)) versions.insert(f.Hash);
+    }
+    pruneStaging(Root, versions);
     auto needed = checkFiles(ctx, manifest.Files, full);
     if (!needed) return {0, needed.error()};
     SyncResult result = needed->empty() ? SyncResult{} : downloadFiles(ctx, *needed);
     // Chunks are staged for files not yet in place; once every file is, none are needed.
-    if (!result.error) ChunkStaging(Root).clear();
+    if (!result.error) pruneStaging(Root, {});
     return result;
 }
 

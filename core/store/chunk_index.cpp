@@ -1,5 +1,6 @@
 #include "core/store/chunk_index.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -36,6 +37,10 @@ std::string shardedPath(std::string_view folder, std::string_view hash) {
 Result<std::vector<ChunkRef>> broken(const char* why) { return fail(std::string("bad chunk index: ") + why); }
 
 }  // namespace
+
+bool isStoreHash(std::string_view text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) { return hexValue(c) >= 0; });
+}
 
 std::string chunkPath(std::string_view hash) { return shardedPath("chunks", hash); }
 std::string indexPath(std::string_view fileHash) { return shardedPath("indexes", fileHash); }

@@ -26,6 +26,10 @@ struct ChunkRef {
     bool operator==(const ChunkRef&) const = default;
 };
 
+// Whether text is a SHA-256 as the store names things: 64 lower-case hexadecimal characters.
+// Only such a hash may become part of a path or an address.
+bool isStoreHash(std::string_view text);
+
 std::string chunkPath(std::string_view hash);
 std::string indexPath(std::string_view fileHash);
 

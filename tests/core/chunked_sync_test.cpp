@@ -216,15 +216,24 @@ TEST_F(ChunkedSyncTest, ResumesWithTheChunksThatArrived) {
         conn.respond(200, gzipBytes(wanted));
     });
 
+    // Left from a file version that the manifest no longer names: gone when a run starts.
+    const std::string staging = game.file(std::string(stagingFolderName));
+    const std::string stale = joinPath(staging, std::string(64, 'a'));
+    writeFile(joinPath(stale, std::string(64, 'b')), "old chunk");
+
     SyncResult first = run(entry, false);
     ASSERT_TRUE(first.error);
     EXPECT_EQ(readFile(target), old);
     std::size_t staged = 0;
-    for (const auto& e : std::filesystem::directory_iterator(fsPath(game.file(std::string(stagingFolderName))))) {
-        EXPECT_TRUE(isLauncherFile(std::string(stagingFolderName) + "/" + e.path().filename().string(), false));
+    for (const auto& e : std::filesystem::recursive_directory_iterator(fsPath(staging))) {
+        if (!e.is_regular_file()) continue;
+        const auto rel = std::filesystem::relative(e.path(), fsPath(game.path())).generic_string();
+        EXPECT_TRUE(rel.starts_with(std::string(stagingFolderName) + "/" + entry.Hash + "/")) << rel;
+        EXPECT_TRUE(isLauncherFile(rel, false)) << rel;
         ++staged;
     }
     EXPECT_EQ(staged, 6u);
+    EXPECT_FALSE(std::filesystem::exists(fsPath(stale)));
 
     {
         std::lock_guard lock(mu);

@@ -102,6 +102,11 @@ TEST(ChunkIndexTest, RoundTripsAndRefusesBrokenIndexes) {
     ASSERT_TRUE(decoded) << decoded.error().text();
     EXPECT_EQ(*decoded, chunks);
     EXPECT_TRUE(decodeIndex(encodeIndex(0, {}), 0, p));
+    EXPECT_TRUE(isStoreHash(sha("a")));
+    for (std::string bad : {std::string(63, 'a'), std::string(65, 'a'), "../" + std::string(61, 'a'),
+                            std::string(64, 'A'), std::string(63, 'a') + "g", std::string()}) {
+        EXPECT_FALSE(isStoreHash(bad)) << bad;
+    }
 
     auto with = [&](std::vector<ChunkRef> c, std::int64_t s) { return encodeIndex(s, c); };
     std::string countOff = index;
