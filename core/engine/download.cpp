@@ -36,7 +36,10 @@ const Error& errFileInUse() {
     return e;
 }
 
-Status Engine::download(const Context& ctx, const std::string& rel, const ChunkFn& onBytes, const FileEntry& entry) {
+Status Engine::download(const Context& ctx, const std::string& rel, const ChunkFn& onBytes, const FileEntry& entry,
+                        const ChunkFn& onPlan) {
+    if (auto chunked = downloadChunked(ctx, rel, onBytes, onPlan, entry)) return *chunked;
+    if (Store && onPlan) onPlan(entry.GzSize);  // the gzip copy after all: its size is the total again
     // The query names the version, so that no cache on the way serves an older copy.
     std::string url = JoinURL(BaseURL, "files/" + rel + ".gz") + versionQuery(entry.Hash);
     auto response = get(ctx, url, std::chrono::seconds(0), downloadIdleLimit, /*stored=*/true);
@@ -62,11 +65,15 @@ Status Engine::download(const Context& ctx, const std::string& rel, const ChunkF
         (void)removeFile(temp);
         return std::unexpected(errFileInUse());
     }
-    if (auto info = statPath(target)) {
-        std::lock_guard lock(cacheMu);
-        cache[rel] = cacheEntry{info->size, info->mtimeNs, entry.Hash};
-    }
+    notePlaced(rel, entry.Hash);
     return {};
+}
+
+void Engine::notePlaced(const std::string& rel, const std::string& hash) {
+    auto info = statPath(joinPath(Root, rel));
+    if (!info) return;
+    std::lock_guard lock(cacheMu);
+    cache[rel] = cacheEntry{info->size, info->mtimeNs, hash};
 }
 
 }  // namespace runegate

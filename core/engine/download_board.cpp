@@ -9,7 +9,9 @@ namespace runegate {
 
 DownloadBoard::DownloadBoard(const Context& ctx, const std::vector<std::string>& names,
                              const std::vector<std::int64_t>& sizes, ReportFn report)
-    : ctx_(ctx), names_(names), sizes_(sizes), report_(std::move(report)), slots_(names.size()) {}
+    : ctx_(ctx), names_(names), sizes_(sizes), report_(std::move(report)), slots_(names.size()) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i].total = sizes[i];
+}
 
 std::optional<DownloadBoard::Job> DownloadBoard::take() {
     std::unique_lock lock(mu_);
@@ -27,25 +29,35 @@ bool DownloadBoard::nameInFlight(std::size_t i) const {
     return std::ranges::any_of(running_, [&](std::size_t k) { return sameFileName(names_[k], names_[i]); });
 }
 
+void DownloadBoard::forget(Slot& slot) {
+    runningBytes_ -= slot.received;
+    slot.received = 0;
+}
+
 void DownloadBoard::restart(std::size_t i) {
     std::lock_guard lock(mu_);
-    runningBytes_ -= slots_[i].received;
-    slots_[i].received = 0;
+    forget(slots_[i]);
+    slots_[i].total = sizes_[i];
+}
+
+void DownloadBoard::plan(std::size_t i, std::int64_t total) {
+    std::lock_guard lock(mu_);
+    forget(slots_[i]);
+    slots_[i].total = total;
 }
 
 void DownloadBoard::received(std::size_t i, std::int64_t n) {
     std::lock_guard lock(mu_);
     slots_[i].received += n;
     runningBytes_ += n;
-    report_(head_, slots_[head_].received, addSizes(placedBytes_, runningBytes_));
+    report_(head_, slots_[head_].received, slots_[head_].total, addSizes(placedBytes_, runningBytes_));
 }
 
 void DownloadBoard::finish(std::size_t i, const Status& outcome) {
     std::lock_guard lock(mu_);
     Slot& slot = slots_[i];
     std::erase(running_, i);
-    runningBytes_ -= slot.received;
-    slot.received = 0;
+    forget(slot);
     if (outcome) {
         slot.state = State::placed;
         placedBytes_ = addSizes(placedBytes_, sizes_[i]);
@@ -69,8 +81,8 @@ void DownloadBoard::advanceHead(std::size_t justFinished) {
     const std::int64_t allDone = addSizes(placedBytes_, runningBytes_);
     for (; head_ < slots_.size(); ++head_) {
         const Slot& slot = slots_[head_];
-        if (slot.state == State::placed && head_ != justFinished) report_(head_, sizes_[head_], allDone);
-        if (slot.state == State::running && head_ != before) report_(head_, slot.received, allDone);
+        if (slot.state == State::placed && head_ != justFinished) report_(head_, slot.total, slot.total, allDone);
+        if (slot.state == State::running && head_ != before) report_(head_, slot.received, slot.total, allDone);
         if (slot.state == State::running || slot.state == State::waiting) break;
     }
 }

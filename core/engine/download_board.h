@@ -24,7 +24,8 @@ public:
         std::size_t index;
         Context ctx;  // the run's, cancelled on its own when an earlier file fails
     };
-    using ReportFn = std::function<void(std::size_t file, std::int64_t fileDone, std::int64_t allDone)>;
+    using ReportFn =
+        std::function<void(std::size_t file, std::int64_t fileDone, std::int64_t fileTotal, std::int64_t allDone)>;
 
     // names: each file's canonical path; sizes: the bytes each is expected to transfer.
     // Both must outlive the board.
@@ -37,6 +38,9 @@ public:
     std::optional<Job> take();
     // File i begins an attempt: the bytes of its earlier attempts no longer count.
     void restart(std::size_t i);
+    // File i's current attempt will transfer total bytes instead (the chunk store's way, or the
+    // gzip copy again after it), counted from nothing.
+    void plan(std::size_t i, std::int64_t total);
     // n more bytes of file i's current attempt have arrived.
     void received(std::size_t i, std::int64_t n);
     // File i is in place, or failed with outcome's error. A failure hands out no more files
@@ -52,11 +56,13 @@ private:
     struct Slot {
         State state = State::waiting;
         std::int64_t received = 0;
+        std::int64_t total = 0;  // what the file bar shows as the file's size
         std::optional<Context> ctx;
         std::optional<Error> error;
     };
 
     bool nameInFlight(std::size_t i) const;
+    void forget(Slot& slot);
     void advanceHead(std::size_t justFinished);
 
     Context ctx_;

@@ -17,6 +17,7 @@
 #include "core/platform/context.h"
 #include "core/platform/ecdsa.h"
 #include "core/platform/http.h"
+#include "core/store/store_description.h"
 
 namespace runegate {
 
@@ -51,9 +52,12 @@ public:
     std::string TrustFile;  // Root joined with "Runegate.trust"
     std::mutex trustMu;     // one reading and writing of TrustFile at a time (manifest, news)
 
-    std::mutex mu;       // held for a whole synchronisation run; guards cache
+    std::mutex mu;       // held for a whole synchronisation run; guards cache and Store
     std::mutex cacheMu;  // also guards cache while downloads run on several threads
     HashCache cache;     // relative path -> what was last observed of the local file
+    // The update folder's chunk store as the current run's manifest announces it; none when
+    // it announces none or one that this engine can't read.
+    std::optional<StoreDescription> Store;
 
     // Threads that examine files in the checking phase: 0 means one per core, 1 examines
     // each file on the run's own thread, as the reports name it.
@@ -100,9 +104,19 @@ public:
 
     // Fetches the gzip copy of one game file, verifies it against the entry's size and hash
     // through a temporary file beside the target, and renames it into place. onBytes hears
-    // of the compressed bytes as they arrive. Expects mu to be held; several downloads of
-    // different files may run at once.
-    Status download(const Context& ctx, const std::string& rel, const ChunkFn& onBytes, const FileEntry& entry);
+    // of the compressed bytes as they arrive; onPlan (may be empty), when this attempt will
+    // transfer another amount than the gzip copy's size, of that amount before the first
+    // byte, and again (counting from nothing) should it go back to the gzip copy. Takes the
+    // chunk store's way when there is a store and it saves enough. Expects mu to be held;
+    // several downloads of different files may run at once.
+    Status download(const Context& ctx, const std::string& rel, const ChunkFn& onBytes, const FileEntry& entry,
+                    const ChunkFn& onPlan = {});
+    // The chunk store's way (chunked_download.h): the file put in place, errFileInUse, or a
+    // cancellation; nothing when the gzip copy must be fetched instead.
+    std::optional<Status> downloadChunked(const Context& ctx, const std::string& rel, const ChunkFn& onBytes,
+                                          const ChunkFn& onPlan, const FileEntry& entry);
+    // Records in the cache what the file at rel, just put in place with content hash, looks like.
+    void notePlaced(const std::string& rel, const std::string& hash);
 
     // Brings the game folder in line with the manifest: checks every file, then downloads
     // what is missing or differs, up to three attempts each. Holds mu for the whole run.

@@ -18,6 +18,7 @@ constexpr std::array launcherFiles = {
     std::string_view("Runegate.exe"),   std::string_view("Runegate.exe.new"), std::string_view("Runegate.old"),
     std::string_view("Runegate.ini"),   std::string_view("Runegate.cache"),   std::string_view("Runegate.cache.tmp"),
     std::string_view("Runegate.lock"),  std::string_view("Runegate.trust"), std::string_view("Runegate.trust.tmp"),
+    std::string_view("Runegate.chunks"),
 };
 
 bool same(std::string_view a, std::string_view b, bool ignoreCase) {
@@ -33,7 +34,8 @@ bool isLauncherFile(std::string_view rel, bool ignoreCase) {
     if (rel.size() >= tempSuffix.size() && same(rel.substr(rel.size() - tempSuffix.size()), tempSuffix, ignoreCase))
         return true;
     std::string_view first = rel.substr(0, rel.find('/'));
-    if (first.size() < rel.size()) return same(first, "Runegate.cache", ignoreCase);
+    if (first.size() < rel.size())
+        return same(first, "Runegate.cache", ignoreCase) || same(first, "Runegate.chunks", ignoreCase);
     return std::any_of(launcherFiles.begin(), launcherFiles.end(),
                        [&](std::string_view name) { return same(rel, name, ignoreCase); });
 }

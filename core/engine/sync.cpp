@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <set>
 #include <thread>
 
 #include "core/engine/add_sizes.h"
 #include "core/engine/check_pool.h"
+#include "core/engine/chunk_staging.h"
 #include "core/engine/download_board.h"
 #include "core/engine/engine.h"
 #include "core/engine/file_check.h"
@@ -51,7 +53,9 @@ Status fetchWithRetries(Engine& engine, const DownloadBoard::Job& job, DownloadB
     for (int attempt = 1; attempt <= attemptsPerFile; ++attempt) {
         if (auto err = job.ctx.err()) return fail(*err);
         board.restart(job.index);
-        outcome = engine.download(job.ctx, rel, [&](std::int64_t n) { board.received(job.index, n); }, entry);
+        outcome = engine.download(
+            job.ctx, rel, [&](std::int64_t n) { board.received(job.index, n); }, entry,
+            [&](std::int64_t total) { board.plan(job.index, total); });
         if (outcome || outcome.error().is(errFileInUse())) break;
         if (!job.ctx.done()) engine.RetryWait(std::chrono::seconds(attempt));
     }
@@ -75,10 +79,20 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
     std::lock_guard lock(mu);
     loadCache();
     SaveCacheOnExit saver{*this};
+    auto store = decodeStoreDescription(manifest.Store);
+    Store = store ? std::optional(*store) : std::nullopt;
+    // Staged chunks serve only the file versions that this manifest names.
+    std::set<std::string> versions;
+    for (const FileEntry& f : manifest.Files) {
+        if (isStoreHash(f.Hash)) versions.insert(f.Hash);
+    }
+    pruneStaging(Root, versions);
     auto needed = checkFiles(ctx, manifest.Files, full);
     if (!needed) return {0, needed.error()};
-    if (needed->empty()) return {0, std::nullopt};
-    return downloadFiles(ctx, *needed);
+    SyncResult result = needed->empty() ? SyncResult{} : downloadFiles(ctx, *needed);
+    // Chunks are staged for files not yet in place; once every file is, none are needed.
+    if (!result.error) pruneStaging(Root, {});
+    return result;
 }
 
 Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std::vector<FileEntry>& files, bool full) {
@@ -138,10 +152,11 @@ SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry
         names.push_back(*usablePath(f));
         sizes.push_back(f.GzSize);
     }
-    DownloadBoard board(ctx, names, sizes, [&](std::size_t i, std::int64_t fileDone, std::int64_t allDone) {
-        report(Progress{counted("Downloading %lld / %lld", i + 1, needed.size()), names[i], fileDone, sizes[i], allDone,
+    auto onReport = [&](std::size_t i, std::int64_t fileDone, std::int64_t fileTotal, std::int64_t allDone) {
+        report(Progress{counted("Downloading %lld / %lld", i + 1, needed.size()), names[i], fileDone, fileTotal, allDone,
                         downloadTotal});
-    });
+    };
+    DownloadBoard board(ctx, names, sizes, onReport);
     auto work = [&] {
         while (auto job = board.take()) {
             const std::size_t i = job->index;

@@ -8,7 +8,9 @@
 //                "news":"news.json","login":"login.example.net:2106","game":"game.example.net:7777",
 //                "exe":"system/l2.exe"},
 //    "files":[{"p":"system/l2.exe","s":1234,"h":"<sha-256 hex>","z":567}, …],
+//    "store":"gear1 min=16384 avg=65536 max=262144 threshold=1048576",
 //    "signed":"<key id>"}
+// ("store", when present, announces a chunk store beside the folder: core/store/.)
 // "signed" is written by mkupdate --sign: the folder also holds manifest.json.signed
 // (core/signing/signed_document.h).
 //
@@ -66,6 +68,7 @@ struct Manifest {
     ::runegate::Settings Settings;        // settings
     std::vector<FileEntry> Files;         // files
     std::string Signed;                   // signed: the id of the key the folder is signed with
+    std::string Store;                    // store: the store's description, as text
 
     bool operator==(const Manifest&) const = default;
 };

@@ -34,7 +34,7 @@ constexpr json::Member<FileEntry> kFileMembers[] = {
     json::integerMember("z", &FileEntry::GzSize),
 };
 
-enum class DocumentMember { Generated, Updater, Settings, Files, Signed };
+enum class DocumentMember { Generated, Updater, Settings, Files, Signed, Store };
 
 struct DocumentName {
     std::string_view name;
@@ -47,6 +47,7 @@ constexpr DocumentName kDocumentMembers[] = {
     {"settings", DocumentMember::Settings},
     {"files", DocumentMember::Files},
     {"signed", DocumentMember::Signed},
+    {"store", DocumentMember::Store},
 };
 
 class ManifestDecoder {
@@ -108,6 +109,7 @@ private:
         member_ = found->member;
         if (member_ == DocumentMember::Generated) slot_ = json::Slot{found->name, &out_.Generated, nullptr};
         if (member_ == DocumentMember::Signed) slot_ = json::Slot{found->name, &out_.Signed, nullptr};
+        if (member_ == DocumentMember::Store) slot_ = json::Slot{found->name, &out_.Store, nullptr};
         return Take::Enter;
     }
 
@@ -124,6 +126,10 @@ private:
         switch (member_) {
         case DocumentMember::Generated:
         case DocumentMember::Signed: return memberValue(v);
+        case DocumentMember::Store:
+            // A store described in a form this launcher does not know is no store to it.
+            if (v.type != Type::String) return Take::Skip;
+            return memberValue(v);
         case DocumentMember::Updater:
             if (v.type == Type::Null) {
                 out_.Updater.reset();

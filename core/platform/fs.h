@@ -61,6 +61,8 @@ public:
 
     Result<std::size_t> read(std::span<char> buffer) override;
     Status write(std::span<const char> data);
+    // Moves to offset bytes from the start; the next read or write begins there.
+    Status seek(std::int64_t offset);
     // Closes now, reporting the system's error; the destructor closes silently otherwise.
     Status close();
 

@@ -119,6 +119,11 @@ Result<std::size_t> File::read(std::span<char> buffer) {
     }
 }
 
+Status File::seek(std::int64_t offset) {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return sysFail("seek", path_);
+    return {};
+}
+
 Status File::write(std::span<const char> data) {
     while (!data.empty()) {
         ssize_t n = ::write(fd_, data.data(), data.size());

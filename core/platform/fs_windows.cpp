@@ -207,6 +207,13 @@ Result<std::size_t> File::read(std::span<char> buffer) {
     return static_cast<std::size_t>(n);
 }
 
+Status File::seek(std::int64_t offset) {
+    LARGE_INTEGER to;
+    to.QuadPart = offset;
+    if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) return sysFail("seek", path_, GetLastError());
+    return {};
+}
+
 Status File::write(std::span<const char> data) {
     while (!data.empty()) {
         DWORD n = 0;

@@ -223,6 +223,42 @@ TEST(ManifestDecodeTest, ErrorTextsStayShort) {
     }
 }
 
+// A folder with a chunk store announces it in a top-level member that launchers in players'
+// hands skip: its name is no existing member's name in any letter case, and the rest of the
+// document decodes exactly as without it.
+TEST(ManifestDecodeTest, StoreMemberLeavesTheRestAsItWas) {
+    const std::string store = R"("store":"gear1 min=16384 avg=65536 max=262144 threshold=1048576",)";
+    const std::string plain = kFullDocument;
+    for (std::size_t at : {plain.find('{') + 1, plain.find("\"files\"")}) {
+        std::string announced = plain;
+        announced.insert(at, store);
+        StringReader withStore(announced), without(plain);
+        auto a = decodeManifest(withStore);
+        auto b = decodeManifest(without);
+        ASSERT_TRUE(a) << a.error().text();
+        ASSERT_TRUE(b);
+        EXPECT_EQ(a->Generated, b->Generated);
+        EXPECT_EQ(a->Updater, b->Updater);
+        EXPECT_EQ(a->Settings, b->Settings);
+        EXPECT_EQ(a->Files, b->Files);
+        EXPECT_EQ(a->Store, "gear1 min=16384 avg=65536 max=262144 threshold=1048576");
+    }
+    // A store described in another form is no store, and no reason to refuse the document.
+    for (const char* other : {R"({"store":{"v":2,"x":[1]},"files":[{"p":"a"}]})", R"({"store":7,"files":[{"p":"a"}]})",
+                              R"({"files":[{"p":"a"}],"store":[["gear9"]]})", R"({"store":null,"files":[{"p":"a"}]})"}) {
+        StringReader body(other);
+        auto decoded = decodeManifest(body);
+        ASSERT_TRUE(decoded) << other;
+        EXPECT_EQ(decoded->Store, "") << other;
+        EXPECT_EQ(decoded->Files, (std::vector<FileEntry>{{"a", 0, "", 0}})) << other;
+    }
+    for (const char* name : {"generated", "updater", "settings", "files", "p", "s", "h", "z", "serverName", "website",
+                             "register", "news", "login", "game", "exe"}) {
+        EXPECT_FALSE(json::sameMemberName("store", name)) << name;
+        EXPECT_FALSE(json::sameMemberName("STORE", name)) << name;
+    }
+}
+
 TEST(ManifestDecodeTest, MemberNamesMatchWithoutCase) {
     struct NameRow {
         std::string key, name;

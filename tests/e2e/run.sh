@@ -26,9 +26,9 @@ hold_exe="$root/build/windows/tests/e2e/e2e_hold_file.exe"
 mkupdate="$root/build/native/tools/mkupdate/mkupdate"
 work="$root/build/e2e"
 
-all_roads=(fresh second_start no_ini no_server file_in_use self_update play one_launcher damaged_same_time server_lights https
-  dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop killed_update signed_self_update
-  signed_rewritten)
+all_roads=(fresh second_start no_ini no_server file_in_use self_update play one_launcher damaged_same_time store_patch
+  server_lights https dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop killed_update
+  signed_self_update signed_rewritten)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
@@ -458,6 +458,44 @@ EOF
   close_launcher
   cmp -s "$damaged" "$work/source/system/Core.u" || fail "FULL CHECK did not repair the file"
   [ "$(requested "$mark" '/files/')" -eq 1 ] || fail "FULL CHECK downloaded more than the damaged file"
+}
+
+# A patch through the chunk store: one big file changed in place a little; the launcher takes
+# the file's index and the changed chunk, never the whole gzip copy.
+road_store_patch() {
+  needs_synced
+  copy_game "$work/synced"
+  local source="$road_dir/source"
+  cp -a "$work/source" "$source"
+  python3 - "$source/maps/big.pak" "$GAME/maps/big.pak" <<'EOF'
+import os, random, sys
+data = random.Random(7).randbytes(3_000_000)
+for path in sys.argv[1:]:
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    open(path, "wb").write(data)
+EOF
+  python3 - "$source/maps/big.pak" <<'EOF'
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+data[1_500_000:1_500_100] = b"patched!" * 12 + b"...."
+open(path, "wb").write(data)
+EOF
+  "$mkupdate" --launcher "$exe" --news "$work/news.json" --server-name "E2E Realm" \
+    --login "127.0.0.1:$port" --game "127.0.0.1:$offline_port" --exe system/l2.exe \
+    "$source" "$work/www/store" >/dev/null || fail "mkupdate failed"
+  write_ini "http://127.0.0.1:$port/store/"
+  local mark; mark=$(log_mark)
+  start_launcher
+  await_play usable 90
+  shows_no_error || fail "the status line shows an error ($SHOT)"
+  close_launcher
+  cmp -s "$GAME/maps/big.pak" "$source/maps/big.pak" || fail "the big file was not patched"
+  [ "$(requested "$mark" '^/store/files/')" -eq 0 ] || fail "a gzip copy was fetched: $(log_since "$mark" | grep files/)"
+  [ "$(requested "$mark" '^/store/indexes/.* 200 ')" -eq 1 ] || fail "not one index fetched"
+  local chunks; chunks=$(requested "$mark" '^/store/chunks/.* 200 ')
+  [ "$chunks" -ge 1 ] && [ "$chunks" -le 2 ] || fail "$chunks chunks fetched for one small change"
+  [ ! -e "$GAME/Runegate.chunks" ] || fail "the staging folder is left after a complete run"
 }
 
 # The server lights: the login server's address answers (green), the game server's not (red).

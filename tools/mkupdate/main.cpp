@@ -58,5 +58,13 @@ int main(int argc, char** argv) {
     std::printf("mkupdate: %zu files, %lld bytes, %lld bytes compressed, in %s\n", summary->files,
                 static_cast<long long>(summary->bytes), static_cast<long long>(summary->gzBytes),
                 options->updateFolder.c_str());
+    if (summary->hasStore) {
+        const auto& s = summary->store;
+        std::printf("mkupdate: store: %zu files chunked, %zu chunks new (%lld bytes), %zu chunks reused\n", s.files,
+                    s.chunksNew, static_cast<long long>(s.bytesNew), s.chunksReused);
+    }
+    if (options->prune) {
+        std::printf("mkupdate: pruned %zu chunks, %zu indexes\n", summary->pruned.chunks, summary->pruned.indexes);
+    }
     return 0;
 }

@@ -61,6 +61,10 @@ std::string encodeManifest(const Manifest& manifest) {
     }
     out += ",\n\"settings\":";
     appendSettings(out, manifest.Settings);
+    if (!manifest.Store.empty()) {
+        out += ",\n";
+        appendMember(out, "store", manifest.Store);
+    }
     out += ",\n\"files\":[";
     for (std::size_t i = 0; i < manifest.Files.size(); ++i) {
         out += i == 0 ? "\n" : ",\n";

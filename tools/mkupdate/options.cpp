@@ -12,8 +12,10 @@ const char* const usageText =
     "\n"
     "Writes into the update folder: manifest.json, files/<path>.gz for every file under the\n"
     "game folder (the update folder itself is skipped when it lies inside), and, when asked,\n"
-    "Runegate.exe and news.json. Files already in the update folder are overwritten, never\n"
-    "removed.\n"
+    "Runegate.exe and news.json, and the chunk store: every file of the threshold or more\n"
+    "cut into chunks (chunks/), one index per file version (indexes/); chunks already there\n"
+    "are kept and reused. Files already in the update folder are overwritten, never removed\n"
+    "(but see --prune).\n"
     "\n"
     "options:\n"
     "  --launcher FILE      the launcher to offer; copied as Runegate.exe\n"
@@ -26,6 +28,9 @@ const char* const usageText =
     "  --game HOST:PORT     settings: game\n"
     "  --exe REL            settings: exe (the game executable, relative to the game folder)\n"
     "  --level N            gzip level, 0 to 9 (default 6)\n"
+    "  --no-store           write no chunk store (chunks/, indexes/) and announce none\n"
+    "  --store-threshold N  chunk files of N bytes or more (default 1048576)\n"
+    "  --prune              remove chunks and indexes that the new manifest does not reach\n"
     "  --sign KEYFILE       also write manifest.json.signed (and news.json.signed), signed\n"
     "                       with the private key from \"mkupdate keygen\"\n"
     "  --valid-days N       how many days launchers accept the signed documents (default 28)\n"
@@ -37,6 +42,14 @@ const char* const usageText =
     "for PublicKey= in Runegate.ini.\n";
 
 namespace {
+
+std::expected<std::int64_t, std::string> parseThreshold(std::string_view text) {
+    std::int64_t bytes = -1;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+    if (ec != std::errc() || end != text.data() + text.size() || bytes < 64 * 1024)
+        return std::unexpected("--store-threshold wants a number of bytes, 65536 or more, not \"" + std::string(text) + "\"");
+    return bytes;
+}
 
 std::expected<int, std::string> parseNumber(std::string_view flag, std::string_view text, int low, int high) {
     int n = low - 1;
@@ -84,17 +97,31 @@ std::expected<Options, std::string> parseOptions(int argc, char** argv) {
             o.help = true;
             return o;
         }
+        if (arg == "--no-store") {
+            o.store = false;
+            continue;
+        }
+        if (arg == "--prune") {
+            o.prune = true;
+            continue;
+        }
         if (!arg.starts_with("-")) {
             folders.emplace_back(arg);
             continue;
         }
         std::string* slot = valueSlot(o, arg);
         auto number = numberSlot(o, arg);
-        if (!slot && !number) return std::unexpected("unknown option " + std::string(arg));
+        if (!slot && !number && arg != "--store-threshold") return std::unexpected("unknown option " + std::string(arg));
         if (i + 1 >= argc) return std::unexpected(std::string(arg) + " wants a value");
         std::string_view value = argv[++i];
         if (slot) {
             *slot = value;
+            continue;
+        }
+        if (arg == "--store-threshold") {
+            auto threshold = parseThreshold(value);
+            if (!threshold) return std::unexpected(threshold.error());
+            o.storeThreshold = *threshold;
             continue;
         }
         auto n = parseNumber(arg, value, number->low, number->high);

@@ -17,6 +17,9 @@ struct Options {
     std::string signingKey;  // private key file; sign the folder when set
     int validDays = 28;      // how long signed documents are accepted
     int level = 6;         // gzip level, 0 to 9
+    bool store = true;     // write the chunk store and announce it
+    bool prune = false;    // remove chunks and indexes the manifest no longer reaches
+    std::int64_t storeThreshold = 1 << 20;  // files this big or bigger are chunked
     bool help = false;
 };
 

@@ -37,9 +37,9 @@ std::string utcNow() {
     return text;
 }
 
-// Compresses every file, on as many threads as there are cores; entries keep the order
-// of rels whichever thread finishes first.
-Result<std::vector<FileEntry>> packAll(const Options& o, const std::vector<std::string>& rels) {
+// Compresses every file and adds it to the store (when there is one), on as many threads as
+// there are cores; entries keep the order of rels whichever thread finishes first.
+Result<std::vector<FileEntry>> packAll(const Options& o, const std::vector<std::string>& rels, ChunkStoreWriter* store) {
     std::vector<FileEntry> entries(rels.size());
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
@@ -47,11 +47,12 @@ Result<std::vector<FileEntry>> packAll(const Options& o, const std::vector<std::
     std::optional<Error> firstError;
     auto work = [&] {
         for (std::size_t i = next++; i < rels.size() && !failed; i = next++) {
-            auto packed = packFile(joinPath(o.gameFolder, rels[i]),
-                                   joinPath(o.updateFolder, "files/" + rels[i] + ".gz"), o.level);
-            if (!packed) {
+            const std::string source = joinPath(o.gameFolder, rels[i]);
+            auto packed = packFile(source, joinPath(o.updateFolder, "files/" + rels[i] + ".gz"), o.level);
+            Status stored = packed && store ? store->addFile(source, packed->hash, packed->size) : Status{};
+            if (!packed || !stored) {
                 std::lock_guard lock(errorMu);
-                if (!firstError) firstError = packed.error();
+                if (!firstError) firstError = packed ? stored.error() : packed.error();
                 failed = true;
                 return;
             }
@@ -112,13 +113,16 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     if (!rels) return std::unexpected(rels.error());
     if (auto ok = makeDirs(o.updateFolder); !ok) return std::unexpected(ok.error());
 
+    const StoreDescription description{ChunkParams{}, o.storeThreshold};
+    ChunkStoreWriter store(o.updateFolder, description, o.level);
     Manifest manifest;
-    auto files = packAll(o, *rels);
+    auto files = packAll(o, *rels, o.store ? &store : nullptr);
     if (!files) return std::unexpected(files.error());
     manifest.Files = std::move(*files);
     manifest.Generated = utcNow();
     manifest.Settings = o.settings;
     if (signing) manifest.Signed = keyId(signing->key.point);
+    if (o.store) manifest.Store = encodeStoreDescription(description);
 
     if (!o.launcher.empty()) {
         auto launcher = describeLauncher(o.launcher);
@@ -138,6 +142,13 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     }
 
     Summary summary{manifest.Files.size()};
+    summary.hasStore = o.store;
+    summary.store = store.counts();
+    if (o.prune) {
+        auto pruned = store.prune(o.store ? manifest.Files : std::vector<FileEntry>{});
+        if (!pruned) return std::unexpected(pruned.error());
+        summary.pruned = *pruned;
+    }
     for (const auto& f : manifest.Files) {
         summary.bytes += f.Size;
         summary.gzBytes += f.GzSize;

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Bytes fetched to patch one large archive through the chunk store, against the whole gzip copy
+# that a folder without a store costs. Three patches, each applied to the same old version:
+#   in place         three 4 KiB regions overwritten (at 10 %, 50 % and 90 %)
+#   insert + delete  10,000 bytes inserted at 30 %, 10,000 deleted at 70 % (the rest shifts)
+#   reorder + append the first tenth moved to the middle, 1 MiB appended
+# mkupdate publishes each version into one update folder (chunks already there are kept), nginx
+# on loopback serves it, runegate-sync patches a copy of the old version; the bytes are the sum
+# of nginx's $body_bytes_sent for that run. The result is compared with cmp.
+#
+# usage: bench/patch.sh [--mib M]     (default 1024: a 1 GiB archive)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mib=1024
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --mib) mib="$2"; shift ;;
+    -h|--help) sed -n '2,12p' "$0" | cut -c3-; exit 0 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+die() { echo "patch.sh: $*" >&2; exit 1; }
+PATH="$PATH:/usr/sbin"
+command -v nginx >/dev/null || die "needs nginx (apt-get install nginx-light)"
+
+cmake --preset native >/dev/null
+cmake --build --preset native -j1 --target mkupdate runegate-sync >/dev/null
+mkupdate="$PWD/build/native/tools/mkupdate/mkupdate"
+engine="$PWD/build/native/tools/runegate-sync/runegate-sync"
+
+work="$(mktemp -d -p "${TMPDIR:-/tmp}" runegate-patch-bench-XXXX)"
+chmod 755 "$work"
+nginx_pid=""
+cleanup() {
+  if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+mkdir -p "$work/nginx" "$work/www/update"
+cat >"$work/nginx/nginx.conf" <<EOF
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log warn;
+events { worker_connections 64; }
+http {
+  default_type application/octet-stream;
+  log_format bytes '\$request_uri \$status \$body_bytes_sent';
+  access_log $work/nginx/access.log bytes;
+  sendfile on;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server { listen 127.0.0.1:$port; root $work/www; }
+}
+EOF
+nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" -g 'daemon off;' &
+nginx_pid=$!
+base="http://127.0.0.1:$port/update/"
+for _ in $(seq 50); do curl -s -o /dev/null "$base" && break; sleep 0.1; done
+
+# The old version: 64 KiB blocks, half random bytes and half text, so gzip keeps about 55 %.
+mkdir -p "$work/old" "$work/new"
+python3 - "$work/old/archive.pak" "$mib" <<'EOF'
+import random, sys
+r = random.Random(1)
+with open(sys.argv[1], "wb") as f:
+    for i in range(int(sys.argv[2]) * 16):
+        text = b"".join(b"entry %d value %d\n" % (i, r.randrange(1000)) for _ in range(1600))[:32768]
+        f.write(r.randbytes(32768) + text)
+EOF
+"$mkupdate" "$work/old" "$work/www/update" >"$work/mkupdate.log"
+
+edit() {  # edit CASE: the patched version of old/archive.pak into new/archive.pak
+  python3 - "$work/old/archive.pak" "$work/new/archive.pak" "$1" <<'EOF'
+import random, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+n, r = len(data), random.Random(2)
+case = sys.argv[3]
+if case == "in-place":
+    for at in (n // 10, n // 2, n * 9 // 10):
+        data[at:at + 4096] = r.randbytes(4096)
+elif case == "insert-delete":
+    del data[n * 7 // 10:n * 7 // 10 + 10000]
+    data[n * 3 // 10:n * 3 // 10] = r.randbytes(10000)
+else:
+    tenth = bytes(data[:n // 10])
+    del data[:n // 10]
+    data[len(data) // 2:len(data) // 2] = tenth
+    data += r.randbytes(1 << 20)
+open(sys.argv[2], "wb").write(data)
+EOF
+}
+
+printf '%-16s %14s %14s %9s %9s\n' patch fetched whole-gz ratio requests
+for case in in-place insert-delete reorder-append; do
+  edit "$case"
+  "$mkupdate" "$work/new" "$work/www/update" >"$work/mkupdate-$case.log"
+  rm -rf "$work/player"; mkdir -p "$work/player"; cp "$work/old/archive.pak" "$work/player/"
+  : >"$work/nginx/access.log"
+  "$engine" "$work/player" "$base" >"$work/engine.log" 2>&1 || { cat "$work/engine.log" >&2; die "$case: sync failed"; }
+  cmp -s "$work/player/archive.pak" "$work/new/archive.pak" || die "$case: the patched file differs"
+  gz=$(stat -c %s "$work/www/update/files/archive.pak.gz")
+  awk -v c="$case" -v gz="$gz" '$1 !~ /manifest/ { b += $3; n++ }
+    END { printf "%-16s %14d %14d %8.2f%% %9d\n", c, b, gz, 100 * b / gz, n }' "$work/nginx/access.log"
+done
+echo "mkupdate of the old version: $(tail -1 "$work/mkupdate.log")"

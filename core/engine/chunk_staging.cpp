@@ -1,0 +1,107 @@
+#include "core/engine/chunk_staging.h"
+
+#include <filesystem>
+
+#include "core/engine/side_files.h"
+#include "core/platform/fs.h"
+#include "core/store/chunk_file.h"
+
+namespace runegate {
+
+namespace {
+
+std::filesystem::path fsPathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// The names of the entries of folder; none when it can't be read.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(fsPathOf(folder), ec), end; !ec && it != end; it.increment(ec)) {
+        auto name = it->path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    return names;
+}
+
+// Removes the files in folder, then the folder.
+void removeFolder(const std::string& folder) {
+    for (const std::string& name : namesIn(folder)) (void)removeFile(joinPath(folder, name));
+    std::error_code ec;
+    std::filesystem::remove(fsPathOf(folder), ec);
+}
+
+Result<std::string> readAll(const std::string& path, std::int64_t limit) {
+    auto file = File::openRead(path);
+    if (!file) return std::unexpected(file.error());
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        auto n = file->read(buffer);
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) return out;
+        out.append(buffer, *n);
+        if (static_cast<std::int64_t>(out.size()) > limit) return fail(path + ": longer than its chunk");
+    }
+}
+
+}  // namespace
+
+ChunkStaging::ChunkStaging(const std::string& root, const std::string& fileHash)
+    : root_(joinPath(root, stagingFolderName)), folder_(joinPath(root_, fileHash)) {}
+
+std::string ChunkStaging::pathOf(const ChunkRef& ref) const { return joinPath(folder_, ref.hash); }
+
+bool ChunkStaging::has(const ChunkRef& ref) const {
+    auto info = statPath(pathOf(ref));
+    return info && info->size == ref.stored;
+}
+
+Result<std::string> ChunkStaging::take(const ChunkRef& ref) const {
+    auto stored = readAll(pathOf(ref), ref.stored);
+    if (!stored) return std::unexpected(stored.error());
+    auto chunk = decodeChunk(*stored, ref);
+    if (!chunk) (void)removeFile(pathOf(ref));
+    return chunk;
+}
+
+void ChunkStaging::keep(const ChunkRef& ref, std::string_view stored) {
+    if (held_ < 0) {
+        held_ = 0;
+        for (const std::string& version : namesIn(root_)) {
+            const std::string folder = joinPath(root_, version);
+            for (const std::string& name : namesIn(folder)) {
+                if (auto info = statPath(joinPath(folder, name))) held_ += info->size;
+            }
+        }
+    }
+    if (held_ + static_cast<std::int64_t>(stored.size()) > stagingBound) return;
+    if (!makeDirs(folder_)) return;
+    // Written under a temporary name and renamed, so a staged chunk is always whole.
+    const std::string path = pathOf(ref), temp = tempPathFor(path);
+    (void)removeFile(temp);
+    auto file = File::createNew(temp, 0666);
+    if (!file) return;
+    auto written = file->write(stored);
+    if (written) written = file->close();
+    if (written) written = replaceFile(temp, path);
+    if (!written) {
+        (void)removeFile(temp);
+        return;
+    }
+    held_ += static_cast<std::int64_t>(stored.size());
+}
+
+void ChunkStaging::clear() const { removeFolder(folder_); }
+
+void pruneStaging(const std::string& root, const std::set<std::string>& keep) {
+    const std::string staging = joinPath(root, stagingFolderName);
+    if (!statPath(staging)) return;
+    for (const std::string& version : namesIn(staging)) {
+        if (!keep.contains(version)) removeFolder(joinPath(staging, version));
+    }
+    if (keep.empty()) removeFolder(staging);
+}
+
+}  // namespace runegate

@@ -1,0 +1,47 @@
+#pragma once
+// Chunks that arrived for a file not yet in place, kept in the game folder's staging folder
+// (Runegate.chunks/<file hash>/<chunk hash>, stored form) so that a retry, or the next run
+// after a kill or a lost network, fetches them no more. A file's chunks go once it is in place,
+// those of file versions that the manifest no longer names when a run starts, the whole folder
+// once a run completes; the folder never grows past a bound.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/platform/error.h"
+#include "core/store/chunk_index.h"
+
+namespace runegate {
+
+inline constexpr std::string_view stagingFolderName = "Runegate.chunks";
+inline constexpr std::int64_t stagingBound = std::int64_t{1} << 30;
+
+// The chunks staged for one version of one file (its SHA-256 fileHash, which isStoreHash).
+class ChunkStaging {
+public:
+    ChunkStaging(const std::string& root, const std::string& fileHash);
+
+    bool has(const ChunkRef& ref) const;
+    // The chunk's bytes, verified; a staged copy that fails is removed.
+    Result<std::string> take(const ChunkRef& ref) const;
+    // Keeps a verified stored form, unless the staging folder holds stagingBound bytes already.
+    void keep(const ChunkRef& ref, std::string_view stored);
+    // Removes this file version's chunks.
+    void clear() const;
+
+private:
+    std::string pathOf(const ChunkRef& ref) const;
+
+    std::string root_;    // the staging folder
+    std::string folder_;  // this file version's part of it
+    std::int64_t held_ = -1;  // bytes in the staging folder, counted at the first keep
+};
+
+// Removes the staged chunks of every file version but those in keep (file hashes); an empty
+// keep removes the staging folder.
+void pruneStaging(const std::string& root, const std::set<std::string>& keep);
+
+}  // namespace runegate

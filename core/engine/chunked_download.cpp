@@ -1,0 +1,178 @@
+#include "core/engine/chunked_download.h"
+
+#include "core/engine/count_reader.h"
+#include "core/engine/engine.h"
+#include "core/engine/gzip_bound.h"
+#include "core/engine/side_files.h"
+#include "core/engine/verified_copy.h"
+#include "core/manifest/url.h"
+#include "core/platform/fs.h"
+#include "core/platform/sha256.h"
+#include "core/store/chunk_file.h"
+
+namespace runegate {
+
+namespace {
+
+constexpr auto chunkIdleLimit = std::chrono::seconds(60);
+constexpr std::int64_t requestCost = 2048;  // bytes that a request and its response head are worth
+constexpr const char* corrupted = "downloaded file is corrupted";
+
+// The whole body of a response, failing past limit bytes.
+Result<std::string> readBody(Reader& body, std::int64_t limit, const ChunkFn& onBytes) {
+    countReader counted(body, onBytes);
+    BoundReader bounded(counted, limit, "a store object is longer than it may be");
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        auto n = bounded.read(buffer);
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) return out;
+        out.append(buffer, *n);
+    }
+}
+
+// The new file's bytes in order: each chunk read from the local copy where it has it, fetched
+// from the staging folder or the store otherwise and checked against its hash; what arrives is
+// staged. One chunk is held at a time.
+class ChunkAssembler : public Reader {
+public:
+    ChunkAssembler(Engine& engine, const Context& ctx, const std::vector<ChunkRef>& chunks,
+                   const std::unordered_map<std::string, LocalChunk>& local, File* localFile, ChunkStaging& staging,
+                   const ChunkFn& onBytes)
+        : engine_(engine), ctx_(ctx), chunks_(chunks), local_(local), localFile_(localFile), staging_(staging),
+          onBytes_(onBytes) {}
+
+    Result<std::size_t> read(std::span<char> buffer) override {
+        while (pos_ == current_.size()) {
+            if (next_ == chunks_.size()) return std::size_t{0};
+            auto loaded = load(chunks_[next_++]);
+            if (!loaded) return std::unexpected(loaded.error());
+            current_ = std::move(*loaded);
+            pos_ = 0;
+        }
+        std::size_t n = std::min(buffer.size(), current_.size() - pos_);
+        std::copy_n(current_.data() + pos_, n, buffer.data());
+        pos_ += n;
+        return n;
+    }
+
+private:
+    Result<std::string> load(const ChunkRef& ref) {
+        auto found = local_.find(ref.hash);
+        if (found != local_.end() && localFile_ != nullptr) return readLocal(found->second);
+        if (staging_.has(ref)) {
+            if (auto staged = staging_.take(ref)) return staged;
+        }
+        auto response = engine_.get(ctx_, JoinURL(engine_.BaseURL, chunkPath(ref.hash)), std::chrono::seconds(0),
+                                    chunkIdleLimit, /*stored=*/true);
+        if (!response) return std::unexpected(response.error());
+        auto stored = readBody(*response->body, ref.stored, onBytes_);
+        if (!stored) return std::unexpected(stored.error());
+        auto chunk = decodeChunk(*stored, ref);
+        if (chunk) staging_.keep(ref, *stored);
+        return chunk;
+    }
+
+    Result<std::string> readLocal(const LocalChunk& at) {
+        if (auto ok = localFile_->seek(at.offset); !ok) return std::unexpected(ok.error());
+        std::string out(at.length, '\0');
+        std::size_t got = 0;
+        while (got < out.size()) {
+            auto n = localFile_->read(std::span(out).subspan(got));
+            if (!n) return std::unexpected(n.error());
+            if (*n == 0) return fail("the local copy changed while it was read");
+            got += *n;
+        }
+        return out;
+    }
+
+    Engine& engine_;
+    const Context& ctx_;
+    const std::vector<ChunkRef>& chunks_;
+    const std::unordered_map<std::string, LocalChunk>& local_;
+    File* localFile_;
+    ChunkStaging& staging_;
+    const ChunkFn& onBytes_;
+    std::size_t next_ = 0;
+    std::string current_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::unordered_map<std::string, LocalChunk> localChunks(const std::string& path, const ChunkParams& p) {
+    std::unordered_map<std::string, LocalChunk> found;
+    auto file = File::openRead(path);
+    if (!file) return found;
+    std::int64_t offset = 0;
+    auto cut = forEachChunk(*file, p, [&](std::span<const char> chunk) -> Status {
+        Sha256 sha;
+        sha.update(chunk);
+        found.try_emplace(sha.hex(), LocalChunk{offset, static_cast<std::uint32_t>(chunk.size())});
+        offset += static_cast<std::int64_t>(chunk.size());
+        return {};
+    });
+    if (!cut) found.clear();
+    return found;
+}
+
+ChunkPlan planFetch(const std::vector<ChunkRef>& chunks, const std::unordered_map<std::string, LocalChunk>& local,
+                    const ChunkStaging& staged) {
+    ChunkPlan plan;
+    for (const ChunkRef& c : chunks) {
+        if (local.contains(c.hash) || staged.has(c)) continue;
+        plan.bytes += c.stored;
+        ++plan.requests;
+    }
+    return plan;
+}
+
+bool chunksSaveEnough(const ChunkPlan& plan, std::int64_t gzSize) {
+    const std::int64_t cost = plan.bytes + plan.requests * requestCost;
+    return cost <= gzSize / 4 * 3;
+}
+
+std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::string& rel, const ChunkFn& onBytes,
+                                              const ChunkFn& onPlan, const FileEntry& entry) {
+    if (!Store || entry.Size < Store->threshold || !isStoreHash(entry.Hash)) return std::nullopt;
+    const ChunkFn uncounted = [](std::int64_t) {};
+    auto response = get(ctx, JoinURL(BaseURL, indexPath(entry.Hash)), std::chrono::seconds(0), chunkIdleLimit,
+                        /*stored=*/true);
+    if (!response) return std::nullopt;
+    auto bytes = readBody(*response->body, indexBound(entry.Size, Store->params), uncounted);
+    if (!bytes) return std::nullopt;
+    auto chunks = decodeIndex(*bytes, entry.Size, Store->params);
+    if (!chunks) return std::nullopt;
+
+    const std::string target = joinPath(Root, rel);
+    const auto local = localChunks(target, Store->params);
+    ChunkStaging staging(Root, entry.Hash);
+    const ChunkPlan plan = planFetch(*chunks, local, staging);
+    if (!chunksSaveEnough(plan, entry.GzSize)) return std::nullopt;
+
+    auto localFile = File::openRead(target);
+    if (!local.empty() && !localFile) return std::nullopt;
+    const std::string temp = tempPathFor(target);
+    (void)removeFile(temp);
+    auto file = File::createNew(temp, 0666);
+    if (!file) return std::nullopt;
+    if (onPlan) onPlan(plan.bytes);
+    ChunkAssembler assembled(*this, ctx, *chunks, local, localFile ? &*localFile : nullptr, staging, onBytes);
+    auto outcome = copyVerified(assembled, *file, entry.Size, entry.Hash, corrupted);
+    if (localFile) *localFile = File();  // closed before the rename: Windows won't replace an open file
+    if (!outcome) {
+        (void)removeFile(temp);
+        if (auto err = ctx.err()) return std::unexpected(*err);
+        return std::nullopt;
+    }
+    if (!replaceFile(temp, target)) {
+        (void)removeFile(temp);
+        return std::unexpected(errFileInUse());
+    }
+    notePlaced(rel, entry.Hash);
+    staging.clear();
+    return Status{};
+}
+
+}  // namespace runegate

@@ -1,0 +1,40 @@
+#pragma once
+// Fetching a game file through the update folder's chunk store (core/store/): the file's
+// index, the chunks that the local copy already holds taken from it, only the others fetched,
+// the new file assembled in order into the temporary file and verified as a whole exactly as
+// a gzip download is.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/platform/error.h"
+#include "core/engine/chunk_staging.h"
+#include "core/store/chunk_index.h"
+
+namespace runegate {
+
+// Where a chunk lies in the local copy.
+struct LocalChunk {
+    std::int64_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+// The chunks of the file at path cut with p, by hash; empty when there is no readable file.
+std::unordered_map<std::string, LocalChunk> localChunks(const std::string& path, const ChunkParams& p);
+
+// What the chunks found neither locally nor staged cost: their stored bytes and how many
+// requests.
+struct ChunkPlan {
+    std::int64_t bytes = 0;
+    std::int64_t requests = 0;
+};
+ChunkPlan planFetch(const std::vector<ChunkRef>& chunks, const std::unordered_map<std::string, LocalChunk>& local,
+                    const ChunkStaging& staged);
+
+// Whether fetching by plan beats fetching the whole gzip copy of gzSize bytes, counting a
+// fixed cost per request: one request beats thousands when little is shared.
+bool chunksSaveEnough(const ChunkPlan& plan, std::int64_t gzSize);
+
+}  // namespace runegate

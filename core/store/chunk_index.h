@@ -1,0 +1,46 @@
+#pragma once
+// A file version's index in the store, at indexes/<h0h1>/<h> where h is the SHA-256 of the
+// whole file: its chunks in order. Binary, integers little-endian:
+//   8 bytes  "RGTIDX1\n"
+//   8 bytes  the file's size
+//   4 bytes  the number of chunks, n
+//   n times  32 bytes SHA-256 of the chunk's bytes, 4 bytes its length,
+//            4 bytes the size of its stored form (chunk_file.h)
+// Chunks lie at chunks/<h0h1>/<h>, h the chunk's SHA-256 in hex.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/platform/error.h"
+#include "core/store/chunker.h"
+
+namespace runegate {
+
+struct ChunkRef {
+    std::string hash;          // SHA-256 of the chunk's bytes, lower-case hex
+    std::uint32_t length = 0;  // its bytes
+    std::uint32_t stored = 0;  // bytes of its stored form
+
+    bool operator==(const ChunkRef&) const = default;
+};
+
+// Whether text is a SHA-256 as the store names things: 64 lower-case hexadecimal characters.
+// Only such a hash may become part of a path or an address.
+bool isStoreHash(std::string_view text);
+
+std::string chunkPath(std::string_view hash);
+std::string indexPath(std::string_view fileHash);
+
+std::string encodeIndex(std::int64_t fileSize, const std::vector<ChunkRef>& chunks);
+
+// The most bytes that the index of a file of fileSize bytes cut with p can take.
+std::int64_t indexBound(std::int64_t fileSize, const ChunkParams& p);
+
+// Strict: the exact layout above for a file of fileSize bytes cut with p: every chunk of 1 to
+// p.max bytes, all but the last at least p.min, lengths adding up to the size, stored forms
+// of 1 to length + 1 bytes.
+Result<std::vector<ChunkRef>> decodeIndex(std::string_view bytes, std::int64_t fileSize, const ChunkParams& p);
+
+}  // namespace runegate

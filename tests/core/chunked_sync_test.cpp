@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "core/engine/chunk_staging.h"
+#include "core/engine/side_files.h"
+#include "core/platform/fs.h"
+#include "core/store/chunk_file.h"
+#include "core/store/chunk_index.h"
+#include "core/store/store_description.h"
+#include "support/string_reader.h"
+#include "support/update_fixture.h"
+
+namespace runegate {
+namespace {
+
+using namespace testing;
+
+std::string noise(std::size_t size, unsigned seed) {
+    std::string s(size, '\0');
+    for (char& c : s) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 23);
+    return s;
+}
+
+constexpr std::size_t MiB = 1 << 20;
+
+// The objects of a chunk store for one file version: its index and its chunks, by path.
+std::map<std::string, std::string> storeObjects(const std::string& content) {
+    std::map<std::string, std::string> objects;
+    std::vector<ChunkRef> refs;
+    StringReader source(content);
+    auto ok = forEachChunk(source, ChunkParams{}, [&](std::span<const char> chunk) -> Status {
+        std::string stored = encodeChunk(chunk, 6);
+        ChunkRef ref{sha256Hex(std::string(chunk.data(), chunk.size())), static_cast<std::uint32_t>(chunk.size()),
+                     static_cast<std::uint32_t>(stored.size())};
+        objects[chunkPath(ref.hash)] = std::move(stored);
+        refs.push_back(ref);
+        return {};
+    });
+    EXPECT_TRUE(ok);
+    objects[indexPath(sha256Hex(content))] = encodeIndex(static_cast<std::int64_t>(content.size()), refs);
+    return objects;
+}
+
+// What may go wrong in the store.
+enum class Damage { None, ChunkDeleted, ChunkWrongBytes, IndexGarbage, ChunkWrongAndGzipBroken };
+
+class ChunkedSyncTest : public ::testing::Test, protected UpdateFixture {
+protected:
+    Context ctx = Context::background();
+    std::atomic<std::int64_t> served{0};  // body bytes of every store object and gzip copy sent
+    std::vector<Progress> reports;
+
+    void SetUp() override {
+        engine->OnProgress = [this](const Progress& p) { reports.push_back(p); };
+        engine->RetryWait = [](std::chrono::seconds) {};
+    }
+
+    void serve(const std::string& path, std::string body) {
+        server.route("/update/" + path, [this, body = std::move(body)](const TestRequest&, TestConn& conn) {
+            served += static_cast<std::int64_t>(body.size());
+            conn.respond(200, body);
+        });
+    }
+
+    // Publishes content at rel with its gzip copy and its store objects, one of them damaged.
+    FileEntry publishStored(const std::string& rel, const std::string& content, Damage damage, std::size_t damagedAt) {
+        FileEntry entry = publish(rel, content);
+        std::string gz = gzipBytes(content);
+        if (damage == Damage::ChunkWrongAndGzipBroken) gz[gz.size() / 2] ^= 0x55;
+        serve("files/" + rel + ".gz", gz);
+        auto objects = storeObjects(content);
+        // The chunk that holds the byte at damagedAt, which the cases that damage it need.
+        auto index = decodeIndex(objects.at(indexPath(entry.Hash)), entry.Size, ChunkParams{});
+        std::size_t end = 0, i = 0;
+        while ((end += index->at(i).length) <= damagedAt) ++i;
+        const std::string middle = chunkPath(index->at(i).hash);
+        for (auto& [path, bytes] : objects) {
+            if (path == middle && damage == Damage::ChunkDeleted) {  // routes of earlier cases stay: answer 404
+                server.route("/update/" + path, respondWith(404, "not found"));
+                continue;
+            }
+            if (path == middle && (damage == Damage::ChunkWrongBytes || damage == Damage::ChunkWrongAndGzipBroken))
+                bytes = encodeChunk(noise(bytes.size(), 3), 6).substr(0, bytes.size());
+            if (path == indexPath(entry.Hash) && damage == Damage::IndexGarbage) bytes = noise(bytes.size(), 4);
+            serve(path, bytes);
+        }
+        return entry;
+    }
+
+    SyncResult run(const FileEntry& entry, bool full) {
+        reports.clear();
+        served = 0;
+        Manifest m;
+        m.Files = {entry};
+        m.Store = encodeStoreDescription(StoreDescription{});
+        return engine->Sync(ctx, m, full);
+    }
+};
+
+std::string withInsert(const std::string& s, std::size_t at, const std::string& what) {
+    return s.substr(0, at) + what + s.substr(at);
+}
+
+TEST_F(ChunkedSyncTest, PatchesThroughTheStoreOrFallsBackToTheGzipCopy) {
+    const std::string old = noise(4 * MiB, 1);
+    std::string inPlace = old;
+    inPlace.replace(2 * MiB, 100, noise(100, 2));
+    std::string damagedLocal = old;
+    damagedLocal[3 * MiB + 5] ^= 1;
+    const std::int64_t gzSize = static_cast<std::int64_t>(gzipBytes(old).size());
+    const std::int64_t small = 600 * 1024;  // a few chunks and the index
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> local;  // the player's copy; none: missing
+        std::string wanted;
+        Damage damage;
+        std::int64_t mostBytes;  // fetched, every request together
+        bool wholeCopy;          // whether the gzip copy is fetched
+        bool full = false;
+        bool fails = false;
+    };
+    const Case cases[] = {
+        {"in-place edit", old, inPlace, Damage::None, small, false},
+        {"insertion shifts the rest", old, withInsert(old, MiB, noise(5000, 5)), Damage::None, small, false},
+        {"deletion shifts the rest", old, old.substr(0, 3 * MiB) + old.substr(3 * MiB + 7777), Damage::None, small,
+         false},
+        {"reorder and append", old, old.substr(MiB, MiB) + old.substr(0, MiB) + old.substr(2 * MiB) + noise(100000, 6),
+         Damage::None, small + 100000, false},
+        {"local copy truncated", old.substr(0, 2 * MiB), old, Damage::None, 2 * MiB + small, false},
+        {"local copy missing", std::nullopt, old, Damage::None, gzSize + small, true},
+        {"full check repairs a damaged copy", damagedLocal, old, Damage::None, small, false, true},
+        {"a chunk missing from the store", old, inPlace, Damage::ChunkDeleted, gzSize + small, true},
+        {"a chunk with wrong bytes", old, inPlace, Damage::ChunkWrongBytes, gzSize + small, true},
+        {"an index of garbage", old, inPlace, Damage::IndexGarbage, gzSize + small, true},
+        {"a wrong chunk and a broken gzip copy", old, inPlace, Damage::ChunkWrongAndGzipBroken, 3 * (gzSize + small),
+         true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = game.file("data/archive.pak");
+        std::filesystem::remove_all(fsPath(game.file("data")));
+        std::filesystem::remove(fsPath(game.file("Runegate.cache")));
+        std::filesystem::create_directories(fsPath(game.file("data")));
+        if (c.local) writeFile(target, *c.local);
+        FileEntry entry = publishStored("data/archive.pak", c.wanted, c.damage, 2 * MiB);
+        const std::size_t requestsBefore = server.requests().size();
+
+        SyncResult result = run(entry, c.full);
+        EXPECT_LE(served.load(), c.mostBytes);
+        const auto requests = server.requests();
+        const bool gzFetched = std::any_of(requests.begin() + requestsBefore, requests.end(),
+                                           [](const TestRequest& r) { return r.path.ends_with(".gz"); });
+        EXPECT_EQ(gzFetched, c.wholeCopy);
+        if (c.fails) {
+            ASSERT_TRUE(result.error);
+            EXPECT_EQ(readFile(target), *c.local);  // the old copy, untouched
+        } else {
+            ASSERT_FALSE(result.error) << result.error->text();
+            EXPECT_TRUE(readFile(target) == c.wanted);
+        }
+        std::vector<std::string> names;  // no temporary file left
+        for (const auto& e : std::filesystem::directory_iterator(fsPath(game.file("data"))))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"archive.pak"});
+        // The file bar's total is what this file really transfers.
+        std::optional<Progress> last;
+        for (const Progress& p : reports)
+            if (p.Status.starts_with("Downloading")) last = p;
+        ASSERT_TRUE(last);
+        if (!c.fails) {
+            EXPECT_EQ(last->FileDone, last->FileTotal);
+        }
+        if (c.mostBytes == small) {
+            EXPECT_LT(last->FileTotal, gzSize / 5);
+        }
+    }
+}
+
+
+// A network lost in the middle of a file: the chunks that arrived are staged in the game
+// folder, and neither the run's own retries nor the next run fetch them again.
+TEST_F(ChunkedSyncTest, ResumesWithTheChunksThatArrived) {
+    const std::string old = noise(4 * MiB, 21);
+    std::string wanted = old;
+    wanted.replace(MiB, 1536 * 1024, noise(1536 * 1024, 22));  // about two dozen new chunks
+    const std::string target = game.file("data/archive.pak");
+    writeFile(target, old);
+    FileEntry entry = publishStored("data/archive.pak", wanted, Damage::None, 0);
+
+    // The first run: six chunks arrive, then the network is gone, the gzip copy included.
+    std::mutex mu;
+    std::map<std::string, int> delivered;  // chunk path -> times sent whole
+    bool networkUp = false;
+    int budget = 6;
+    int gzSent = 0;
+    auto objects = storeObjects(wanted);
+    for (const auto& [path, bytes] : objects) {
+        if (!path.starts_with("chunks/")) continue;
+        server.route("/update/" + path, [&, path, bytes](const TestRequest&, TestConn& conn) {
+            std::lock_guard lock(mu);
+            if (!networkUp && budget-- <= 0) return conn.close();
+            ++delivered[path];
+            conn.respond(200, bytes);
+        });
+    }
+    server.route("/update/files/data/archive.pak.gz", [&](const TestRequest&, TestConn& conn) {
+        std::lock_guard lock(mu);
+        if (!networkUp) return conn.close();
+        ++gzSent;
+        conn.respond(200, gzipBytes(wanted));
+    });
+
+    // Left from a file version that the manifest no longer names: gone when a run starts.
+    const std::string staging = game.file(std::string(stagingFolderName));
+    const std::string stale = joinPath(staging, std::string(64, 'a'));
+    writeFile(joinPath(stale, std::string(64, 'b')), "old chunk");
+
+    SyncResult first = run(entry, false);
+    ASSERT_TRUE(first.error);
+    EXPECT_EQ(readFile(target), old);
+    std::size_t staged = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(fsPath(staging))) {
+        if (!e.is_regular_file()) continue;
+        const auto rel = std::filesystem::relative(e.path(), fsPath(game.path())).generic_string();
+        EXPECT_TRUE(rel.starts_with(std::string(stagingFolderName) + "/" + entry.Hash + "/")) << rel;
+        EXPECT_TRUE(isLauncherFile(rel, false)) << rel;
+        ++staged;
+    }
+    EXPECT_EQ(staged, 6u);
+    EXPECT_FALSE(std::filesystem::exists(fsPath(stale)));
+
+    {
+        std::lock_guard lock(mu);
+        networkUp = true;
+    }
+    SyncResult second = run(entry, false);
+    ASSERT_FALSE(second.error) << second.error->text();
+    EXPECT_TRUE(readFile(target) == wanted);
+    std::lock_guard lock(mu);
+    EXPECT_GT(delivered.size(), 15u);
+    for (const auto& [path, times] : delivered) EXPECT_EQ(times, 1) << path;  // no chunk sent twice
+    EXPECT_EQ(gzSent, 0);
+    EXPECT_FALSE(std::filesystem::exists(fsPath(game.file(std::string(stagingFolderName)))));
+}
+
+}  // namespace
+}  // namespace runegate

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "child_process.h"
+#include "core/platform/fs.h"
+#include "support/temp_dir.h"
+#include "support/test_server.h"
+#include "update_check.h"
+
+namespace runegate {
+namespace {
+
+using namespace testing;
+
+std::string noise(std::size_t size, unsigned seed) {
+    std::string s(size, '\0');
+    for (char& c : s) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 23);
+    return s;
+}
+
+// The requests since `from`, by kind: "manifest", "gz", "index", "chunk".
+std::map<std::string, int> requestKinds(const TestServer& server, std::size_t from) {
+    std::map<std::string, int> kinds;
+    const auto requests = server.requests();
+    for (std::size_t i = from; i < requests.size(); ++i) {
+        const std::string& p = requests[i].path;
+        ++kinds[p.ends_with("manifest.json") ? "manifest"
+                : p.ends_with(".gz")         ? "gz"
+                : p.starts_with("/indexes/") ? "index"
+                : p.starts_with("/chunks/")  ? "chunk"
+                                             : p];
+    }
+    return kinds;
+}
+
+// runegate-sync against a folder that mkupdate gave a store: a fresh install takes the gzip
+// copies, a patch and a full check's repair take only the chunks that differ.
+TEST(SyncStoreTest, PatchesAndRepairsBigFilesByTheirChangedChunks) {
+    TempDir source, update, game;
+    TestServer server;
+    server.fallback(serveFolder(update.path()));
+    const std::string old = noise(3'000'000, 5);
+    writeFile(source.file("data/big.pak"), old);
+    writeFile(source.file("readme.txt"), "small");
+    auto publishAndSync = [&](std::vector<std::string> flags) {
+        ToolRun made = runTool({mkupdateBin, source.path(), update.path()});
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        std::vector<std::string> argv = {runegateSyncBin};
+        argv.insert(argv.end(), flags.begin(), flags.end());
+        argv.push_back(game.path());
+        argv.push_back(server.url("/"));
+        return runTool(argv);
+    };
+
+    std::size_t before = server.requests().size();
+    ToolRun install = publishAndSync({});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+    EXPECT_EQ(requestKinds(server, before), (std::map<std::string, int>{{"manifest", 1}, {"gz", 2}, {"index", 1}}));
+
+    const std::string patched = old.substr(0, 1'500'000) + noise(2000, 6) + old.substr(1'500'000);
+    writeFile(source.file("data/big.pak"), patched);
+    before = server.requests().size();
+    ToolRun patch = publishAndSync({});
+    ASSERT_EQ(patch.exitCode, 0) << patch.err;
+    EXPECT_EQ(readFile(game.file("data/big.pak")), patched);
+    auto kinds = requestKinds(server, before);
+    EXPECT_EQ(kinds.count("gz"), 0u);
+    EXPECT_EQ(kinds["index"], 1);
+    EXPECT_GE(kinds["chunk"], 1);
+    EXPECT_LE(kinds["chunk"], 2);
+
+    std::string damaged = patched;
+    damaged[2'500'000] ^= 0x20;
+    writeFile(game.file("data/big.pak"), damaged);
+    before = server.requests().size();
+    ToolRun repair = publishAndSync({"--full"});
+    ASSERT_EQ(repair.exitCode, 0) << repair.err;
+    EXPECT_EQ(readFile(game.file("data/big.pak")), patched);
+    EXPECT_EQ(requestKinds(server, before), (std::map<std::string, int>{{"manifest", 1}, {"index", 1}, {"chunk", 1}}));
+    // No staged chunk or temporary file is left.
+    EXPECT_EQ(filesUnder(game.path()), (std::vector<std::string>{"Runegate.cache", "Runegate.lock", "data/big.pak", "readme.txt"}));
+}
+
+}  // namespace
+}  // namespace runegate

@@ -1,0 +1,142 @@
+#include "tools/mkupdate/chunk_store.h"
+
+#include <filesystem>
+#include <unordered_set>
+
+#include "core/platform/fs.h"
+#include "core/platform/sha256.h"
+#include "core/store/chunk_file.h"
+#include "core/store/chunk_index.h"
+
+namespace runegate::mkupdate {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view tempMark = ".tmp";
+
+std::string parentOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+Result<std::string> readWhole(const std::string& path) {
+    auto file = File::openRead(path);
+    if (!file) return std::unexpected(file.error());
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        auto n = file->read(buffer);
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) return out;
+        out.append(buffer, *n);
+    }
+}
+
+// Every file under root/folder, by its path relative to root ("chunks/ab/<hash>").
+std::vector<std::string> filesUnder(const std::string& root, const char* folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(fs::path(root) / folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec)) out.push_back(fs::relative(it->path(), root, ec).generic_string());
+    }
+    return out;
+}
+
+}  // namespace
+
+ChunkStoreWriter::ChunkStoreWriter(std::string updateFolder, StoreDescription description, int level)
+    : folder_(std::move(updateFolder)), description_(description), level_(level) {}
+
+StoreCounts ChunkStoreWriter::counts() const {
+    std::lock_guard lock(mu_);
+    return counts_;
+}
+
+Status ChunkStoreWriter::writeAtomically(const std::string& rel, std::span<const char> bytes) {
+    const std::string path = joinPath(folder_, rel);
+    const std::string temp = path + "." + std::to_string(tempCounter_++) + std::string(tempMark);
+    if (auto ok = makeDirs(parentOf(path)); !ok) return ok;
+    auto file = File::create(temp, 0644);
+    if (!file) return std::unexpected(file.error());
+    auto written = file->write(bytes);
+    if (written) written = file->close();
+    if (written) written = replaceFile(temp, path);
+    if (!written) (void)removeFile(temp);
+    return written;
+}
+
+// Two threads that meet the same new chunk at once may both write it: the same bytes give the
+// same stored form, and the second rename replaces the first.
+Status ChunkStoreWriter::writeChunk(std::span<const char> chunk, const std::string& hash, std::uint32_t& stored) {
+    const std::string rel = chunkPath(hash);
+    auto present = statPath(joinPath(folder_, rel));
+    if (present && present->size >= 1 && present->size <= static_cast<std::int64_t>(chunk.size()) + 1) {
+        stored = static_cast<std::uint32_t>(present->size);
+        std::lock_guard lock(mu_);
+        ++counts_.chunksReused;
+        return {};
+    }
+    std::string form = encodeChunk(chunk, level_);
+    stored = static_cast<std::uint32_t>(form.size());
+    if (auto ok = writeAtomically(rel, form); !ok) return ok;
+    std::lock_guard lock(mu_);
+    ++counts_.chunksNew;
+    counts_.bytesNew += static_cast<std::int64_t>(form.size());
+    return {};
+}
+
+Status ChunkStoreWriter::addFile(const std::string& source, const std::string& hash, std::int64_t size) {
+    if (size < description_.threshold) return {};
+    const std::string index = indexPath(hash);
+    if (statPath(joinPath(folder_, index))) {
+        std::lock_guard lock(mu_);
+        ++counts_.files;
+        return {};
+    }
+    auto in = File::openRead(source);
+    if (!in) return std::unexpected(in.error());
+    std::vector<ChunkRef> chunks;
+    auto cut = forEachChunk(*in, description_.params, [&](std::span<const char> chunk) -> Status {
+        Sha256 sha;
+        sha.update(chunk);
+        ChunkRef ref{sha.hex(), static_cast<std::uint32_t>(chunk.size()), 0};
+        if (auto ok = writeChunk(chunk, ref.hash, ref.stored); !ok) return ok;
+        chunks.push_back(std::move(ref));
+        return {};
+    });
+    if (!cut) return cut;
+    if (auto ok = writeAtomically(index, encodeIndex(size, chunks)); !ok) return ok;
+    std::lock_guard lock(mu_);
+    ++counts_.files;
+    return {};
+}
+
+Result<PruneCounts> ChunkStoreWriter::prune(const std::vector<FileEntry>& files) const {
+    std::unordered_set<std::string> indexes, chunks;
+    for (const FileEntry& f : files) {
+        if (f.Size < description_.threshold) continue;
+        const std::string rel = indexPath(f.Hash);
+        auto bytes = readWhole(joinPath(folder_, rel));
+        if (!bytes) return std::unexpected(bytes.error());
+        auto refs = decodeIndex(*bytes, f.Size, description_.params);
+        if (!refs) return fail(rel + ": " + refs.error().text());
+        indexes.insert(rel);
+        for (const ChunkRef& c : *refs) chunks.insert(chunkPath(c.hash));
+    }
+    PruneCounts removed;
+    auto sweep = [&](const char* folder, const std::unordered_set<std::string>& keep, std::size_t& count) -> Status {
+        for (const std::string& rel : filesUnder(folder_, folder)) {
+            if (keep.contains(rel)) continue;
+            if (auto ok = removeFile(joinPath(folder_, rel)); !ok) return ok;
+            if (!rel.ends_with(tempMark)) ++count;
+        }
+        return {};
+    };
+    if (auto ok = sweep("chunks", chunks, removed.chunks); !ok) return std::unexpected(ok.error());
+    if (auto ok = sweep("indexes", indexes, removed.indexes); !ok) return std::unexpected(ok.error());
+    return removed;
+}
+
+}  // namespace runegate::mkupdate
