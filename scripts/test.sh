@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what is missing, then configures, builds and tests the
+# The whole test suite: installs what is missing, checks the layout's include rules
+# (scripts/check_layout.sh), then configures, builds and tests the
 # Linux build, the sanitizer build and the Windows build (under Wine), runs the end-to-end
 # roads of Runegate.exe under Wine against nginx, and runs every fuzz target for a short,
 # bounded time over its seeds and kept regressions.
@@ -84,6 +85,8 @@ run_e2e() {
 }
 
 overall=0
+echo "== layout: app/ apart from window/, Windows headers where they belong"
+if bash scripts/check_layout.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); overall=1; fi
 for preset in native native-asan windows; do
   run_preset "$preset" || overall=1
 done

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "cmd/Runegate/main/actions.h"
-#include "cmd/Runegate/main/button_ids.h"
-#include "cmd/Runegate/main/launcher_paths.h"
-#include "cmd/Runegate/main/ui_state.h"
+#include "cmd/Runegate/app/actions.h"
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/win32/shell.h"
 #include "core/platform/fs.h"
 #include "launcher_fixture.h"
 #include "support/temp_dir.h"

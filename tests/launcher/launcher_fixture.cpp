@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "cmd/Runegate/main/background.h"
-#include "cmd/Runegate/main/launcher_paths.h"
-#include "cmd/Runegate/main/ui_state.h"
-#include "cmd/Runegate/main/worker.h"
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/tasks.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/app/update_run.h"
+#include "cmd/Runegate/win32/windows_path.h"
 #include "core/platform/fs.h"
 #include "core/platform/utf16.h"
 #include "support/temp_dir.h"

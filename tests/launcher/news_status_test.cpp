@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "cmd/Runegate/main/launcher_paths.h"
-#include "cmd/Runegate/main/news.h"
-#include "cmd/Runegate/main/ping.h"
-#include "cmd/Runegate/main/server_status.h"
-#include "cmd/Runegate/main/ui_state.h"
-#include "cmd/Runegate/main/worker.h"
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/news.h"
+#include "cmd/Runegate/app/server_status.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/app/update_run.h"
+#include "cmd/Runegate/win32/tcp_probe.h"
 #include "launcher_fixture.h"
 #include "support/update_fixture.h"
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cmd/Runegate/main/launcher_paths.h"
-#include "cmd/Runegate/main/self_update.h"
-#include "cmd/Runegate/main/ui_state.h"
-#include "cmd/Runegate/main/worker.h"
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/self_update.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/app/update_run.h"
 #include "core/platform/fs.h"
 #include "core/platform/utf16.h"
 #include "launcher_fixture.h"

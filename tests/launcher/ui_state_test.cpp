@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cmd/Runegate/main/ui_state.h"
+#include "cmd/Runegate/app/ui_state.h"
 #include "launcher_fixture.h"
 
 namespace runegate {

@@ -1,0 +1,83 @@
+#include "cmd/Runegate/app/self_update.h"
+
+#include <windows.h>
+
+#include <thread>
+
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/app/update_run.h"
+#include "cmd/Runegate/win32/process.h"
+#include "core/platform/fs.h"
+#include "core/platform/utf16.h"
+
+namespace runegate {
+
+std::function<void(std::chrono::milliseconds)> cleanupPause = [](std::chrono::milliseconds pause) {
+    std::this_thread::sleep_for(pause);
+};
+
+bool selfUpdate(const Manifest& manifest) {
+    setStatus("Updating Runegate...", false);
+    std::string newPath = exePath + ".new";
+    // The engine checks the download's length and SHA-256 against the manifest; nothing
+    // unverified is ever moved into place or started.
+    if (!engine->DownloadUpdater(Context::background(), manifest, newPath, launcherProgress)) {
+        (void)removeFile(newPath);
+        return false;
+    }
+    std::string oldPath = oldExePath();
+    (void)removeFile(oldPath);
+    if (!replaceFile(exePath, oldPath)) {
+        (void)removeFile(newPath);
+        return false;
+    }
+    if (!replaceFile(newPath, exePath)) {
+        (void)replaceFile(oldPath, exePath);
+        return false;
+    }
+    if (!startProcess(exePath, {"--updated"}, exeDir)) return false;
+    postMessage(hwnd, WM_CLOSE, 0, 0);
+    return true;
+}
+
+bool startedUpdated(const std::vector<std::string>& args) {
+    return args.size() >= 2 && args[1] == "--updated";
+}
+
+void launcherProgress(std::int64_t done, std::int64_t total) {
+    {
+        std::lock_guard lock(uiState.mu);
+        double fraction = frac(done, total);
+        uiState.showProgress = true;
+        uiState.fileName = "Runegate.exe";
+        uiState.fileFrac = fraction;
+        uiState.totalFrac = fraction;
+    }
+    refresh(false);
+}
+
+std::string oldExePath() {
+    std::size_t end = exePath.size();
+    for (std::size_t i = exePath.size(); i > 0; --i) {
+        char c = exePath[i - 1];
+        if (c == '\\' || c == '/') break;
+        if (c == '.') {
+            end = i - 1;
+            break;
+        }
+    }
+    return exePath.substr(0, end) + ".old";
+}
+
+void cleanupOld() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::wstring path = u16(oldExePath());
+        if (DeleteFileW(path.c_str())) return;
+        DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return;
+        cleanupPause(std::chrono::milliseconds(500));
+    }
+}
+
+}  // namespace runegate

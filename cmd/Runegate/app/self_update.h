@@ -1,0 +1,36 @@
+#pragma once
+// Replacing the running launcher with the one the manifest offers: download beside it,
+// swap the two files by renames, start the new one with "--updated" and close.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/manifest/manifest.h"
+
+namespace runegate {
+
+// True when the new launcher has been started and the window asked to close; false when
+// the running launcher stays in charge (the update run then goes on with the game files).
+bool selfUpdate(const Manifest& manifest);
+
+// True when the first argument after the program name is exactly "--updated", as a
+// self-update starts the new launcher; later arguments don't matter.
+bool startedUpdated(const std::vector<std::string>& args);
+
+// Progress of the launcher download: both bars show the same fraction.
+void launcherProgress(std::int64_t done, std::int64_t total);
+
+// exePath with its extension replaced by ".old" (appended when the file name has none).
+std::string oldExePath();
+
+// Removes the launcher left behind by an earlier self-update, retrying while the old
+// process still holds it: 20 attempts, 500 ms apart.
+void cleanupOld();
+
+// The pause between clean-up attempts; replaceable so that tests need not sleep.
+extern std::function<void(std::chrono::milliseconds)> cleanupPause;
+
+}  // namespace runegate

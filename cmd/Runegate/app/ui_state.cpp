@@ -1,0 +1,56 @@
+#include "cmd/Runegate/app/ui_state.h"
+
+#include <optional>
+
+namespace runegate {
+
+UiState uiState;
+HWND hwnd = nullptr;
+
+std::function<std::chrono::steady_clock::time_point()> refreshClock = [] {
+    return std::chrono::steady_clock::now();
+};
+std::function<void(HWND, UINT, WPARAM, LPARAM)> postMessage = [](HWND window, UINT message, WPARAM w, LPARAM l) {
+    PostMessageW(window, message, w, l);
+};
+
+namespace {
+
+std::mutex refreshMu;
+// Empty until the first request: that one always passes.
+std::optional<std::chrono::steady_clock::time_point> lastRefresh;
+
+}  // namespace
+
+void refresh(bool force) {
+    std::lock_guard lock(refreshMu);
+    auto now = refreshClock();
+    if (!force && lastRefresh && now - *lastRefresh < std::chrono::milliseconds(33)) return;
+    lastRefresh = now;
+    if (hwnd != nullptr) postMessage(hwnd, WM_APP, 0, 0);
+}
+
+void setStatus(const std::string& text, bool isError) {
+    {
+        std::lock_guard lock(uiState.mu);
+        uiState.status = text;
+        uiState.statusIsError = isError;
+    }
+    refresh(true);
+}
+
+void allowPlay() {
+    {
+        std::lock_guard lock(uiState.mu);
+        uiState.canPlay = true;
+    }
+    refresh(true);
+}
+
+double frac(std::int64_t done, std::int64_t total) {
+    if (total <= 0) return 0;
+    double f = static_cast<double>(done) / static_cast<double>(total);
+    return f > 1 ? 1 : f;
+}
+
+}  // namespace runegate

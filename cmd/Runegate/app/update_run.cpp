@@ -1,0 +1,123 @@
+#include "cmd/Runegate/app/update_run.h"
+
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/news.h"
+#include "cmd/Runegate/app/self_update.h"
+#include "cmd/Runegate/app/tasks.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "core/manifest/hash_file.h"
+#include "core/manifest/paths.h"
+
+namespace runegate {
+
+std::unique_ptr<Engine> engine;
+
+namespace {
+
+// clearBusy is the last thing a run does, however it ends.
+struct BusyGuard {
+    ~BusyGuard() { clearBusy(); }
+};
+
+// Whether the manifest offers a launcher other than the one running.
+bool launcherDiffers(const Manifest& manifest) {
+    if (!manifest.Updater || manifest.Updater->Hash.empty()) return false;
+    auto own = HashFile(exePath, nullptr);
+    return own && *own != manifest.Updater->Hash;
+}
+
+std::string outcomeText(const SyncResult& result, bool full) {
+    if (result.error) return "Update failed: " + shortErr(*result.error);
+    if (result.count > 0)
+        return "Update complete - " + std::to_string(result.count) + " file(s) updated. Good luck, have fun!";
+    if (full) return "Full check complete - all files are OK.";
+    return "Your game is up to date.";
+}
+
+}  // namespace
+
+void updateRun(bool updated, bool full) {
+    {
+        std::lock_guard lock(uiState.mu);
+        uiState.busy = true;
+        uiState.canPlay = false;
+        uiState.showProgress = false;
+    }
+    BusyGuard busyGuard;
+
+    if (updateURL.empty()) {
+        setStatus("Update server is not configured (Runegate.ini). You can still play.", true);
+        allowPlay();
+        return;
+    }
+    if (!engine) {
+        engine = NewEngine(exeDir, updateURL);
+        engine->OnProgress = progressSink;
+    }
+    setStatus("Connecting to update server...", false);
+
+    auto manifest = engine->FetchManifest(Context::background());
+    if (!manifest) {
+        setStatus("Cannot reach the update server. You can still play.", true);
+        allowPlay();
+        {
+            std::lock_guard lock(uiState.mu);
+            uiState.newsMessage = "News unavailable.";
+        }
+        return;
+    }
+    applySettings(manifest->Settings);
+    if (!full) startTask(loadNews);
+
+    if (!updated && launcherDiffers(*manifest) && selfUpdate(*manifest)) return;
+
+    SyncResult result = engine->Sync(Context::background(), *manifest, full);
+    {
+        std::lock_guard lock(uiState.mu);
+        uiState.showProgress = false;
+        uiState.fileName.clear();
+    }
+    setStatus(outcomeText(result, full), result.error.has_value());
+    allowPlay();
+}
+
+void applySettings(const Settings& s) {
+    std::lock_guard lock(uiState.mu);
+    Settings& current = uiState.settings;
+    for (auto field : {&Settings::ServerName, &Settings::WebsiteURL, &Settings::RegisterURL, &Settings::NewsURL,
+                       &Settings::LoginServer, &Settings::GameServer}) {
+        if (!(s.*field).empty()) current.*field = s.*field;
+    }
+    if (!s.GameExe.empty()) {
+        if (auto clean = CleanRel(s.GameExe)) current.GameExe = *clean;
+    }
+}
+
+void progressSink(const Progress& p) {
+    {
+        std::lock_guard lock(uiState.mu);
+        uiState.status = p.Status;
+        uiState.statusIsError = false;
+        uiState.showProgress = true;
+        uiState.fileName = p.FileName;
+        uiState.fileFrac = frac(p.FileDone, p.FileTotal);
+        uiState.totalFrac = frac(p.AllDone, p.AllTotal);
+    }
+    refresh(false);
+}
+
+void clearBusy() {
+    {
+        std::lock_guard lock(uiState.mu);
+        uiState.busy = false;
+    }
+    refresh(true);
+}
+
+std::string shortErr(const Error& error) {
+    const std::string& text = error.text();
+    if (text.size() <= 90) return text;
+    return text.substr(0, 90) + "...";
+}
+
+}  // namespace runegate
