@@ -12,7 +12,7 @@ windows_files=(
   'cmd/Runegate/window/*'            # the window and its pixels
   'cmd/Runegate/main.cpp'            # start-up and the message loop
   'cmd/Runegate/res/*.rc'            # the resource script
-  'cmd/Runegate/app/ui_state.h'      # the window handle and the repaint message
+  'cmd/Runegate/app/launcher.h'      # the window handle and the seam that posts to it
   'cmd/Runegate/app/actions.cpp'     # minimise and close the window, the error box's icon
   'cmd/Runegate/app/self_update.cpp' # close the window, remove the old launcher
   'core/platform/*_windows.cpp'      # the engine's one file per platform service

@@ -8,7 +8,6 @@
 #include "cmd/Runegate/app/self_update.h"
 #include "cmd/Runegate/app/server_status.h"
 #include "cmd/Runegate/app/single_run.h"
-#include "cmd/Runegate/app/tasks.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/app/update_run.h"
 #include "cmd/Runegate/win32/process.h"
@@ -35,30 +34,30 @@ int main() {
     // message loop: nothing to bind.
     SetProcessDPIAware();
 
-    exePath = executablePath();
-    exeDir = folderOf(exePath);
+    launcher.exePath = executablePath();
+    launcher.exeDir = folderOf(launcher.exePath);
     bool updated = startedUpdated(commandLineArgs());
 
     // Held until the process ends. A lock that can't be made for another reason (a file
     // system without locks) leaves the launcher working as it did before there were locks.
-    auto folderLock = claimGameFolder(exeDir, updated);
+    auto folderLock = claimGameFolder(launcher.exeDir, updated);
     if (!folderLock && folderLock.error().is(errFolderLocked())) {
-        showRunningLauncher(exeDir, windowClassName);
+        showRunningLauncher(launcher.exeDir, windowClassName);
         ExitProcess(0);
     }
 
-    startTask(cleanupOld);
+    launcher.startTask(removeOldLauncher);
 
-    IniMap ini = readConfig(joinWindowsPath(exeDir, "Runegate.ini"));
-    updateURL = configuredUpdateURL(ini);
+    IniMap ini = readConfig(joinWindowsPath(launcher.exeDir, "Runegate.ini"));
+    launcher.updateURL = configuredUpdateURL(ini);
     // No task that touches uiState exists yet. The start-up run counts as busy from here,
     // before the window takes input, so that an early FULL CHECK can't start a second run.
     uiState.settings = startupSettings(ini);
     uiState.busy = true;
 
     if (auto shown = createWindow(); !shown) exitWithoutWindow(shown.error());
-    startTask([updated] { updateRun(updated, false); });
-    startTask(statusLoop);
+    launcher.startTask([updated] { updateRun(updated, false); });
+    launcher.startTask(statusLoop);
 
     MSG msg;
     for (;;) {

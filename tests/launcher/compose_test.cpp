@@ -176,7 +176,7 @@ TEST_F(ComposeTest, FullCheckNeedsAnUpdateAddressAndNoRun) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        updateURL = row.url;
+        launcher.updateURL = row.url;
         set([&](UiState& s) { s.busy = row.busy; });
         render();
         EXPECT_EQ(pixelAt(676, 394), row.frame);

@@ -80,7 +80,7 @@ TEST_F(BtnEnabledTest, TheRuleForEachButton) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        updateURL = row.url;
+        launcher.updateURL = row.url;
         std::lock_guard lock(uiState.mu);
         uiState.settings.WebsiteURL = row.website;
         uiState.busy = row.busy;

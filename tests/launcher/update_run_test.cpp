@@ -45,16 +45,16 @@ class UpdateRunTest : public LauncherTest, protected UpdateFixture {
 protected:
     void SetUp() override {
         LauncherTest::SetUp();
-        exeDir = game.path();
-        exePath = game.file("Runegate.exe");
-        writeFile(exePath, "the running launcher");
-        updateURL = server.url("/update");
+        launcher.exeDir = game.path();
+        launcher.exePath = game.file("Runegate.exe");
+        writeFile(launcher.exePath, "the running launcher");
+        launcher.updateURL = server.url("/update");
     }
     // The fixture's engine as the process's one engine, retrying downloads without pauses.
     void useEngineWithoutRetryPauses() {
-        runegate::engine = std::move(UpdateFixture::engine);
-        runegate::engine->OnProgress = progressSink;
-        runegate::engine->RetryWait = [](std::chrono::seconds) {};
+        launcher.engine = std::move(UpdateFixture::engine);
+        launcher.engine->OnProgress = progressSink;
+        launcher.engine->RetryWait = [](std::chrono::seconds) {};
     }
     void serveManifest(const std::vector<FileEntry>& files, const std::string& members = "") {
         server.route("/update/manifest.json", respondWith(200, manifestJson(files, members)));
@@ -67,14 +67,14 @@ protected:
 };
 
 TEST_F(UpdateRunTest, WithoutUpdateAddressThePlayerCanStillPlay) {
-    updateURL.clear();
+    launcher.updateURL.clear();
     updateRun(false, false);
     Outcome o = outcome();
     EXPECT_EQ(o.status, "Update server is not configured (Runegate.ini). You can still play.");
     EXPECT_TRUE(o.statusIsError);
     EXPECT_TRUE(o.canPlay);
     EXPECT_FALSE(o.busy);
-    EXPECT_EQ(runegate::engine, nullptr);
+    EXPECT_EQ(launcher.engine, nullptr);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_GT(posted(WM_APP), 0);
 }
@@ -137,10 +137,10 @@ TEST_F(UpdateRunTest, UpToDateRunAppliesSettingsAndLoadsNews) {
     EXPECT_EQ(tasksStarted(), 1);
 
     // The run made the process's engine for the configured folder and address.
-    ASSERT_NE(runegate::engine, nullptr);
-    EXPECT_EQ(runegate::engine->Root, exeDir);
-    EXPECT_EQ(runegate::engine->BaseURL, updateURL);
-    EXPECT_TRUE(static_cast<bool>(runegate::engine->OnProgress));
+    ASSERT_NE(launcher.engine, nullptr);
+    EXPECT_EQ(launcher.engine->Root, launcher.exeDir);
+    EXPECT_EQ(launcher.engine->BaseURL, launcher.updateURL);
+    EXPECT_TRUE(static_cast<bool>(launcher.engine->OnProgress));
 }
 
 TEST_F(UpdateRunTest, EmptyNewsListSaysNoNewsYet) {
@@ -207,7 +207,7 @@ TEST_F(UpdateRunTest, SyncFailureIsShownCutTo90Bytes) {
 }
 
 TEST_F(UpdateRunTest, LauncherIsLeftAloneWhenNoReplacementIsDue) {
-    std::string own = readFile(exePath);
+    std::string own = readFile(launcher.exePath);
     struct Row {
         const char* name;
         bool updated, full;
@@ -229,7 +229,7 @@ TEST_F(UpdateRunTest, LauncherIsLeftAloneWhenNoReplacementIsDue) {
         EXPECT_TRUE(outcome().canPlay);
     }
     EXPECT_EQ(requestsFor("/update/Runegate.exe"), 0);
-    EXPECT_EQ(readFile(exePath), own);
+    EXPECT_EQ(readFile(launcher.exePath), own);
     EXPECT_EQ(posted(WM_CLOSE), 0);
 }
 
@@ -242,14 +242,14 @@ TEST_F(UpdateRunTest, DifferentLauncherIsReplacedInsteadOfSyncing) {
 
     ProbeListener listener;
     updateRun(false, false);
-    ASSERT_TRUE(listener.wait(exeDir));
+    ASSERT_TRUE(listener.wait(launcher.exeDir));
 
     Outcome o = outcome();
     EXPECT_EQ(o.status, "Updating Runegate...");
     EXPECT_FALSE(o.canPlay);  // the window is closing
     EXPECT_FALSE(o.busy);
     EXPECT_EQ(posted(WM_CLOSE), 1);
-    EXPECT_EQ(readFile(exePath), newLauncher);
+    EXPECT_EQ(readFile(launcher.exePath), newLauncher);
     EXPECT_EQ(requestsFor("/update/files/system/l2.exe.gz"), 0);
 }
 
@@ -303,7 +303,7 @@ TEST_F(SettingsTest, NonEmptyValuesAndCleanGameExeReplace) {
 }
 
 TEST_F(SettingsTest, ProgressReportFillsTheProgressArea) {
-    refreshClock = [] { return std::chrono::steady_clock::time_point(std::chrono::hours(2000)); };
+    launcher.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::hours(2000)); };
     refresh(true);
     int before = posted(WM_APP);
     setStatus("Connecting to update server...", true);

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "cmd/Runegate/app/launcher.h"
-#include "cmd/Runegate/app/tasks.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/app/update_run.h"
 #include "cmd/Runegate/win32/process.h"
@@ -22,7 +21,7 @@ void fullCheck() {
         std::lock_guard lock(uiState.mu);
         uiState.busy = true;
     }
-    startTask([] { updateRun(true, true); });
+    launcher.startTask([] { updateRun(true, true); });
 }
 
 void play(const std::string& gameExe) {
@@ -30,7 +29,7 @@ void play(const std::string& gameExe) {
         messageBox("Runegate", started.error().text(), MB_ICONERROR);
         return;
     }
-    postMessage(hwnd, WM_CLOSE, 0, 0);
+    launcher.postMessage(launcher.window, WM_CLOSE, 0, 0);
 }
 
 }  // namespace
@@ -40,7 +39,7 @@ bool btnEnabled(std::int64_t index) {
         case -1: return false;
         case btnWebsite: return !uiState.settings.WebsiteURL.empty();
         case btnRegister: return !uiState.settings.RegisterURL.empty();
-        case btnFullCheck: return !uiState.busy && !updateURL.empty();
+        case btnFullCheck: return !uiState.busy && !launcher.updateURL.empty();
         case btnPlay: return !uiState.busy && uiState.canPlay;
         default: return true;
     }
@@ -57,10 +56,10 @@ void click(int index) {
     }
     switch (index) {
     case btnClose:
-        postMessage(hwnd, WM_CLOSE, 0, 0);
+        launcher.postMessage(launcher.window, WM_CLOSE, 0, 0);
         break;
     case btnMinimize:
-        ShowWindow(hwnd, SW_MINIMIZE);
+        ShowWindow(launcher.window, SW_MINIMIZE);
         break;
     case btnWebsite:
         openURL(settings.WebsiteURL);
@@ -82,7 +81,7 @@ void click(int index) {
 Status startGame(const std::string& gameExe) {
     std::string rel = gameExe;
     std::replace(rel.begin(), rel.end(), '/', '\\');
-    std::string path = joinWindowsPath(exeDir, rel);
+    std::string path = joinWindowsPath(launcher.exeDir, rel);
     if (!statPath(path))
         return fail("Cannot find " + gameExe +
                     ".\n\nPut Runegate.exe in your Lineage II folder (the folder that contains \"system\").");

@@ -26,8 +26,8 @@ bool btnEnabled(std::int64_t index);
 // other index does nothing.
 void click(int index);
 
-// Starts the game executable gameExe ("/"-separated, relative to exeDir) in its own folder
-// without waiting. The error's text is what the player is told.
+// Starts the game executable gameExe ("/"-separated, relative to launcher.exeDir) in its own
+// folder without waiting. The error's text is what the player is told.
 Status startGame(const std::string& gameExe);
 
 }  // namespace runegate

@@ -1,7 +1,7 @@
 #include "cmd/Runegate/app/news.h"
 
+#include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/ui_state.h"
-#include "cmd/Runegate/app/update_run.h"
 
 namespace runegate {
 
@@ -11,7 +11,7 @@ void loadNews() {
         std::lock_guard lock(uiState.mu);
         address = uiState.settings.NewsURL;
     }
-    auto news = engine->FetchNews(Context::background(), address);
+    auto news = launcher.engine->FetchNews(Context::background(), address);
     {
         std::lock_guard lock(uiState.mu);
         if (!news || news->empty()) {

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <thread>
-
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/app/update_run.h"
@@ -13,31 +11,27 @@
 
 namespace runegate {
 
-std::function<void(std::chrono::milliseconds)> cleanupPause = [](std::chrono::milliseconds pause) {
-    std::this_thread::sleep_for(pause);
-};
-
 bool selfUpdate(const Manifest& manifest) {
     setStatus("Updating Runegate...", false);
-    std::string newPath = exePath + ".new";
+    std::string newPath = launcher.exePath + ".new";
     // The engine checks the download's length and SHA-256 against the manifest; nothing
     // unverified is ever moved into place or started.
-    if (!engine->DownloadUpdater(Context::background(), manifest, newPath, launcherProgress)) {
+    if (!launcher.engine->DownloadUpdater(Context::background(), manifest, newPath, launcherProgress)) {
         (void)removeFile(newPath);
         return false;
     }
     std::string oldPath = oldExePath();
     (void)removeFile(oldPath);
-    if (!replaceFile(exePath, oldPath)) {
+    if (!replaceFile(launcher.exePath, oldPath)) {
         (void)removeFile(newPath);
         return false;
     }
-    if (!replaceFile(newPath, exePath)) {
-        (void)replaceFile(oldPath, exePath);
+    if (!replaceFile(newPath, launcher.exePath)) {
+        (void)replaceFile(oldPath, launcher.exePath);
         return false;
     }
-    if (!startProcess(exePath, {"--updated"}, exeDir)) return false;
-    postMessage(hwnd, WM_CLOSE, 0, 0);
+    if (!startProcess(launcher.exePath, {"--updated"}, launcher.exeDir)) return false;
+    launcher.postMessage(launcher.window, WM_CLOSE, 0, 0);
     return true;
 }
 
@@ -58,25 +52,25 @@ void launcherProgress(std::int64_t done, std::int64_t total) {
 }
 
 std::string oldExePath() {
-    std::size_t end = exePath.size();
-    for (std::size_t i = exePath.size(); i > 0; --i) {
-        char c = exePath[i - 1];
+    std::size_t end = launcher.exePath.size();
+    for (std::size_t i = launcher.exePath.size(); i > 0; --i) {
+        char c = launcher.exePath[i - 1];
         if (c == '\\' || c == '/') break;
         if (c == '.') {
             end = i - 1;
             break;
         }
     }
-    return exePath.substr(0, end) + ".old";
+    return launcher.exePath.substr(0, end) + ".old";
 }
 
-void cleanupOld() {
+void removeOldLauncher() {
     for (int attempt = 0; attempt < 20; ++attempt) {
         std::wstring path = u16(oldExePath());
         if (DeleteFileW(path.c_str())) return;
         DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return;
-        cleanupPause(std::chrono::milliseconds(500));
+        launcher.cleanupPause(std::chrono::milliseconds(500));
     }
 }
 

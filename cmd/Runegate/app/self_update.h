@@ -2,9 +2,7 @@
 // Replacing the running launcher with the one the manifest offers: download beside it,
 // swap the two files by renames, start the new one with "--updated" and close.
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,14 +21,11 @@ bool startedUpdated(const std::vector<std::string>& args);
 // Progress of the launcher download: both bars show the same fraction.
 void launcherProgress(std::int64_t done, std::int64_t total);
 
-// exePath with its extension replaced by ".old" (appended when the file name has none).
+// launcher.exePath with its extension replaced by ".old" (appended when the file name has none).
 std::string oldExePath();
 
 // Removes the launcher left behind by an earlier self-update, retrying while the old
-// process still holds it: 20 attempts, 500 ms apart.
-void cleanupOld();
-
-// The pause between clean-up attempts; replaceable so that tests need not sleep.
-extern std::function<void(std::chrono::milliseconds)> cleanupPause;
+// process still holds it: 20 attempts, launcher.cleanupPause (500 ms) apart.
+void removeOldLauncher();
 
 }  // namespace runegate

@@ -1,15 +1,10 @@
 #include "cmd/Runegate/app/server_status.h"
 
-#include <thread>
-
+#include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/win32/tcp_probe.h"
 
 namespace runegate {
-
-std::function<void(std::chrono::nanoseconds)> statusPause = [](std::chrono::nanoseconds pause) {
-    std::this_thread::sleep_for(pause);
-};
 
 void statusCycle() {
     std::string login, game;
@@ -31,7 +26,7 @@ void statusCycle() {
 void statusLoop() {
     for (;;) {
         statusCycle();
-        statusPause(std::chrono::seconds(20));
+        launcher.statusPause(std::chrono::seconds(20));
     }
 }
 

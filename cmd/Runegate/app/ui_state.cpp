@@ -2,17 +2,11 @@
 
 #include <optional>
 
+#include "cmd/Runegate/app/launcher.h"
+
 namespace runegate {
 
 UiState uiState;
-HWND hwnd = nullptr;
-
-std::function<std::chrono::steady_clock::time_point()> refreshClock = [] {
-    return std::chrono::steady_clock::now();
-};
-std::function<void(HWND, UINT, WPARAM, LPARAM)> postMessage = [](HWND window, UINT message, WPARAM w, LPARAM l) {
-    PostMessageW(window, message, w, l);
-};
 
 namespace {
 
@@ -24,10 +18,10 @@ std::optional<std::chrono::steady_clock::time_point> lastRefresh;
 
 void refresh(bool force) {
     std::lock_guard lock(refreshMu);
-    auto now = refreshClock();
+    auto now = launcher.clock();
     if (!force && lastRefresh && now - *lastRefresh < std::chrono::milliseconds(33)) return;
     lastRefresh = now;
-    if (hwnd != nullptr) postMessage(hwnd, WM_APP, 0, 0);
+    if (launcher.window != nullptr) launcher.postMessage(launcher.window, WM_APP, 0, 0);
 }
 
 void setStatus(const std::string& text, bool isError) {

@@ -2,11 +2,7 @@
 // The one record of everything the window shows. Background tasks change it under `mu`,
 // release the lock and then call `refresh`; the paint handler reads it under the same lock.
 
-#include <windows.h>
-
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,10 +32,7 @@ struct UiState {
 
 extern UiState uiState;
 
-// The main window; set once by window creation before any background task starts.
-extern HWND hwnd;
-
-// Asks the window for a repaint (WM_APP). Unforced requests closer than 33 ms to the last
+// Asks the window for a repaint (WM_APP, through launcher.postMessage). Unforced requests closer than 33 ms to the last
 // one let through are dropped; forced ones always pass and restart the interval.
 void refresh(bool force);
 
@@ -48,10 +41,5 @@ void allowPlay();
 
 // done / total, 0 when total <= 0, at most 1.
 double frac(std::int64_t done, std::int64_t total);
-
-// Where refresh reads the time, and how the launcher posts to its window (PostMessageW);
-// replaceable so that tests can drive the throttle and see what was posted.
-extern std::function<std::chrono::steady_clock::time_point()> refreshClock;
-extern std::function<void(HWND, UINT, WPARAM, LPARAM)> postMessage;
 
 }  // namespace runegate

@@ -3,14 +3,11 @@
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/news.h"
 #include "cmd/Runegate/app/self_update.h"
-#include "cmd/Runegate/app/tasks.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "core/manifest/hash_file.h"
 #include "core/manifest/paths.h"
 
 namespace runegate {
-
-std::unique_ptr<Engine> engine;
 
 namespace {
 
@@ -22,7 +19,7 @@ struct BusyGuard {
 // Whether the manifest offers a launcher other than the one running.
 bool launcherDiffers(const Manifest& manifest) {
     if (!manifest.Updater || manifest.Updater->Hash.empty()) return false;
-    auto own = HashFile(exePath, nullptr);
+    auto own = HashFile(launcher.exePath, nullptr);
     return own && *own != manifest.Updater->Hash;
 }
 
@@ -45,18 +42,18 @@ void updateRun(bool updated, bool full) {
     }
     BusyGuard busyGuard;
 
-    if (updateURL.empty()) {
+    if (launcher.updateURL.empty()) {
         setStatus("Update server is not configured (Runegate.ini). You can still play.", true);
         allowPlay();
         return;
     }
-    if (!engine) {
-        engine = NewEngine(exeDir, updateURL);
-        engine->OnProgress = progressSink;
+    if (!launcher.engine) {
+        launcher.engine = NewEngine(launcher.exeDir, launcher.updateURL);
+        launcher.engine->OnProgress = progressSink;
     }
     setStatus("Connecting to update server...", false);
 
-    auto manifest = engine->FetchManifest(Context::background());
+    auto manifest = launcher.engine->FetchManifest(Context::background());
     if (!manifest) {
         setStatus("Cannot reach the update server. You can still play.", true);
         allowPlay();
@@ -67,11 +64,11 @@ void updateRun(bool updated, bool full) {
         return;
     }
     applySettings(manifest->Settings);
-    if (!full) startTask(loadNews);
+    if (!full) launcher.startTask(loadNews);
 
     if (!updated && launcherDiffers(*manifest) && selfUpdate(*manifest)) return;
 
-    SyncResult result = engine->Sync(Context::background(), *manifest, full);
+    SyncResult result = launcher.engine->Sync(Context::background(), *manifest, full);
     {
         std::lock_guard lock(uiState.mu);
         uiState.showProgress = false;

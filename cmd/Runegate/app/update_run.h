@@ -2,15 +2,11 @@
 // One update run: fetch the manifest, take over the server's settings, replace the launcher
 // when the server offers another, bring the game folder in line, and report the outcome.
 
-#include <memory>
 #include <string>
 
 #include "core/engine/engine.h"
 
 namespace runegate {
-
-// The one engine of the process, made by the first configured run and kept for the rest.
-extern std::unique_ptr<Engine> engine;
 
 // updated: no launcher self-update in this run. full: re-hash every file, don't load news.
 void updateRun(bool updated, bool full);

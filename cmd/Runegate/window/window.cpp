@@ -1,5 +1,6 @@
 #include "cmd/Runegate/window/window.h"
 
+#include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/window/canvas.h"
 #include "cmd/Runegate/window/fonts.h"
@@ -30,12 +31,12 @@ Status createWindow() {
     // Centred on the primary screen; a screen smaller than the window gives negative places.
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    hwnd = CreateWindowExW(WS_EX_APPWINDOW, windowClassName, L"Kestrana Updater", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX,
+    launcher.window = CreateWindowExW(WS_EX_APPWINDOW, windowClassName, L"Kestrana Updater", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX,
                            (screenWidth - canvasWidth) / 2, (screenHeight - canvasHeight) / 2, canvasWidth,
                            canvasHeight, nullptr, nullptr, instance, nullptr);
-    if (hwnd == nullptr) return fail(windowsErrorText(GetLastError()));
-    ShowWindow(hwnd, SW_SHOW);
-    UpdateWindow(hwnd);  // the first picture, at once
+    if (launcher.window == nullptr) return fail(windowsErrorText(GetLastError()));
+    ShowWindow(launcher.window, SW_SHOW);
+    UpdateWindow(launcher.window);  // the first picture, at once
     return {};
 }
 

@@ -9,8 +9,8 @@ namespace runegate {
 extern const wchar_t* const windowClassName;
 
 // Registers the class, makes the canvas and fonts, creates the window centred on the
-// primary screen, sets hwnd, shows it and paints it once. Called once by start-up before
-// any background task starts. The error says why the window could not be made.
+// primary screen, sets launcher.window, shows it and paints it once. Called once by start-up
+// before any background task starts. The error says why the window could not be made.
 Status createWindow();
 
 }  // namespace runegate
