@@ -20,17 +20,17 @@ std::string timeQuery() { return "?t=" + std::to_string(static_cast<long long>(s
 
 Result<Manifest> Engine::FetchManifest(const Context& ctx) {
     auto response = get(ctx, JoinURL(BaseURL, "manifest.json") + timeQuery(), manifestTimeLimit);
-    if (!response) return std::unexpected(response.error());
+    if (!response) return fail(response.error());
     LimitReader body(*response->body, manifestByteLimit);
     auto manifest = decodeManifest(body);
-    if (!manifest) return std::unexpected(Error::wrap("bad manifest: ", manifest.error()));
+    if (!manifest) return fail(Error::wrap("bad manifest: ", manifest.error()));
     return manifest;
 }
 
 Result<std::vector<NewsItem>> Engine::FetchNews(const Context& ctx, const std::string& reference) {
     const std::string& ref = reference.empty() ? std::string("news.json") : reference;
     auto response = get(ctx, JoinURL(BaseURL, ref) + timeQuery(), newsTimeLimit);
-    if (!response) return std::unexpected(response.error());
+    if (!response) return fail(response.error());
     LimitReader body(*response->body, newsByteLimit);
     return decodeNews(body);
 }

@@ -123,12 +123,13 @@ TEST_F(SelfUpdateTest, FailuresLeaveARunnableLauncher) {
         bool lockOld;
         std::string wantExe;  // what lies at launcher.exePath afterwards
         bool wantOld;         // whether the old launcher lies at the ".old" path
+        std::string wantReason;  // part of the error's text; empty: the system's own words
     };
     const std::string notAProgram = "verified, but not a program";
     const std::vector<Row> rows = {
-        {"corrupted download", "tampered", false, oldLauncher, false},
-        {"old name held by a running program", notAProgram, true, oldLauncher, false},
-        {"new launcher can't start", notAProgram, false, notAProgram, true},
+        {"corrupted download", "tampered", false, oldLauncher, false, "corrupted"},
+        {"old name held by a running program", notAProgram, true, oldLauncher, false, "rename "},
+        {"new launcher can't start", notAProgram, false, notAProgram, true, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -139,7 +140,10 @@ TEST_F(SelfUpdateTest, FailuresLeaveARunnableLauncher) {
         ASSERT_EQ(held.holding(), row.lockOld);
         server.route("/update/Runegate.exe", respondWith(200, row.served));
 
-        EXPECT_FALSE(selfUpdate(offering(notAProgram)));
+        Status handedOver = selfUpdate(offering(notAProgram));
+        ASSERT_FALSE(handedOver);
+        EXPECT_NE(handedOver.error().text(), "");
+        EXPECT_NE(handedOver.error().text().find(row.wantReason), std::string::npos) << handedOver.error().text();
         EXPECT_EQ(readFile(launcher.exePath), row.wantExe);
         EXPECT_EQ(exists(oldPath) && readFile(oldPath) == oldLauncher, row.wantOld);
         EXPECT_FALSE(exists(newPath));

@@ -11,28 +11,30 @@
 
 namespace runegate {
 
-bool selfUpdate(const Manifest& manifest) {
+Status selfUpdate(const Manifest& manifest) {
     setStatus("Updating Runegate...", false);
     std::string newPath = launcher.exePath + ".new";
     // The engine checks the download's length and SHA-256 against the manifest; nothing
     // unverified is ever moved into place or started.
-    if (!launcher.engine->DownloadUpdater(Context::background(), manifest, newPath, launcherProgress)) {
-        (void)removeFile(newPath);
-        return false;
+    if (auto downloaded = launcher.engine->DownloadUpdater(Context::background(), manifest, newPath, launcherProgress);
+        !downloaded) {
+        (void)removeFile(newPath);  // best effort: the next download removes a leftover first
+        return downloaded;
     }
     std::string oldPath = oldExePath();
-    (void)removeFile(oldPath);
-    if (!replaceFile(launcher.exePath, oldPath)) {
+    (void)removeFile(oldPath);  // usually absent; one that can't go makes the rename below fail
+    if (auto movedAside = replaceFile(launcher.exePath, oldPath); !movedAside) {
         (void)removeFile(newPath);
-        return false;
+        return movedAside;
     }
-    if (!replaceFile(newPath, launcher.exePath)) {
+    if (auto placed = replaceFile(newPath, launcher.exePath); !placed) {
+        // Put the running launcher back; should that fail too, the first reason is the one to tell.
         (void)replaceFile(oldPath, launcher.exePath);
-        return false;
+        return placed;
     }
-    if (!startProcess(launcher.exePath, {"--updated"}, launcher.exeDir)) return false;
+    if (auto started = startProcess(launcher.exePath, {"--updated"}, launcher.exeDir); !started) return started;
     launcher.postMessage(launcher.window, WM_CLOSE, 0, 0);
-    return true;
+    return {};
 }
 
 bool startedUpdated(const std::vector<std::string>& args) {

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "core/manifest/manifest.h"
+#include "core/platform/error.h"
 
 namespace runegate {
 
-// True when the new launcher has been started and the window asked to close; false when
-// the running launcher stays in charge (the update run then goes on with the game files).
-bool selfUpdate(const Manifest& manifest);
+// Success: the new launcher has been started and the window asked to close. An error says why
+// the running launcher stays in charge (the download, a rename with the system's reason, or
+// the start); the update run then goes on with the game files.
+Status selfUpdate(const Manifest& manifest);
 
 // True when the first argument after the program name is exactly "--updated", as a
 // self-update starts the new launcher; later arguments don't matter.
