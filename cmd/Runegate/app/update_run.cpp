@@ -4,6 +4,7 @@
 #include "cmd/Runegate/app/news.h"
 #include "cmd/Runegate/app/self_update.h"
 #include "cmd/Runegate/app/ui_state.h"
+#include "core/engine/outcome.h"
 #include "core/manifest/hash_file.h"
 #include "core/manifest/paths.h"
 
@@ -21,14 +22,6 @@ bool launcherDiffers(const Manifest& manifest) {
     if (!manifest.Updater || manifest.Updater->Hash.empty()) return false;
     auto own = HashFile(launcher.exePath, nullptr);
     return own && *own != manifest.Updater->Hash;
-}
-
-std::string outcomeText(const SyncResult& result, bool full) {
-    if (result.error) return "Update failed: " + shortErr(*result.error);
-    if (result.count > 0)
-        return "Update complete - " + std::to_string(result.count) + " file(s) updated. Good luck, have fun!";
-    if (full) return "Full check complete - all files are OK.";
-    return "Your game is up to date.";
 }
 
 }  // namespace
@@ -66,7 +59,11 @@ void updateRun(bool updated, bool full) {
     applySettings(manifest->Settings);
     if (!full) launcher.startTask(loadNews);
 
-    if (!updated && launcherDiffers(*manifest) && selfUpdate(*manifest)) return;
+    if (!updated && launcherDiffers(*manifest)) {
+        // A launcher that can't be replaced now still brings the game files in line: they
+        // matter more to the player, and the next start tries the launcher again.
+        if (Status handedOver = selfUpdate(*manifest)) return;
+    }
 
     SyncResult result = launcher.engine->Sync(Context::background(), *manifest, full);
     {
@@ -74,7 +71,7 @@ void updateRun(bool updated, bool full) {
         uiState.showProgress = false;
         uiState.fileName.clear();
     }
-    setStatus(outcomeText(result, full), result.error.has_value());
+    setStatus(outcomeText(result, full, shortErr), result.error.has_value());
     allowPlay();
 }
 
