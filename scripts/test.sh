@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 fuzz_seconds="${RUNEGATE_FUZZ_SECONDS:-20}"
+jobs="${RUNEGATE_JOBS:-$(nproc)}"  # the presets name no job count: this machine's cores
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 passed=0
@@ -18,12 +19,12 @@ failed=0
 run_preset() {
   local preset="$1"
   echo "== $preset: configure and build"
-  cmake --preset "$preset" >"$logs/$preset-configure.log" 2>&1 || { cat "$logs/$preset-configure.log"; return 1; }
-  cmake --build --preset "$preset" 2>&1 | grep -E 'error|warning:' || true
+  cmake --preset "$preset" -DRUNEGATE_WERROR=ON >"$logs/$preset-configure.log" 2>&1 || { cat "$logs/$preset-configure.log"; return 1; }
+  cmake --build --preset "$preset" -j "$jobs" 2>&1 | grep -E 'error|warning:' || true
   [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
   echo "== $preset: test"
   local status=0
-  ctest --preset "$preset" 2>&1 | tee "$logs/$preset-ctest.log" || status=1
+  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$logs/$preset-ctest.log" || status=1
   local line
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$logs/$preset-ctest.log" | tail -1 || true)
   if [[ "$line" =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
@@ -38,7 +39,7 @@ run_preset() {
 run_fuzz() {
   echo "== fuzz: configure and build"
   cmake --preset fuzz >"$logs/fuzz-configure.log" 2>&1 || { cat "$logs/fuzz-configure.log"; return 1; }
-  cmake --build --preset fuzz 2>&1 | grep -E 'error|warning:' || true
+  cmake --build --preset fuzz -j "$jobs" 2>&1 | grep -E 'error|warning:' || true
   [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
   local status=0
   for target in build/fuzz/fuzz/*_fuzz; do

@@ -11,6 +11,7 @@
 #include "cmd/Runegate/window/picture.h"
 #include "cmd/Runegate/window/theme.h"
 #include "core/platform/utf16.h"
+#include "core/version.h"
 
 namespace runegate {
 
@@ -93,7 +94,7 @@ void render() {
     text(uiState.status, 30, 450, 710, 472, "bold", alignLeftCut,
          uiState.statusIsError ? theme::red : theme::light);
     progressArea();
-    text("Runegate v1.0", 30, 530, 400, 548, "small", alignLeft, theme::bronze);
+    text("Runegate v" RUNEGATE_VERSION_TEXT, 30, 530, 400, 548, "small", alignLeft, theme::bronze);
     playButton();
 }
 
