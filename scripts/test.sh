@@ -38,7 +38,7 @@ run_preset() {
 
 run_fuzz() {
   echo "== fuzz: configure and build"
-  cmake --preset fuzz >"$logs/fuzz-configure.log" 2>&1 || { cat "$logs/fuzz-configure.log"; return 1; }
+  cmake --preset fuzz -DRUNEGATE_WERROR=ON >"$logs/fuzz-configure.log" 2>&1 || { cat "$logs/fuzz-configure.log"; return 1; }
   cmake --build --preset fuzz -j "$jobs" 2>&1 | grep -E 'error|warning:' || true
   [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
   local status=0
