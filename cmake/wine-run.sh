@@ -1,25 +1,13 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine with a prefix of its own beside the build, quietly.
-# The prefix is created once, under a lock, so that Wine's first-run messages never mix
-# with a program's output (they would break test discovery and log parsing).
+# Runs a Windows program under Wine with a prefix of its own beside the build (or
+# $RUNEGATE_WINEPREFIX), quietly: CMake's emulator for the Windows build's tests. The prefix
+# is made the way the scripts make theirs (scripts/lib/wine.sh).
 set -euo pipefail
 
 prefix="${RUNEGATE_WINEPREFIX:-$(pwd)/wineprefix}"
 case "$prefix" in /*) ;; *) prefix="$(pwd)/$prefix" ;; esac
-export WINEPREFIX="$prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
-if [ ! -f "$WINEPREFIX/.runegate-ready" ]; then
-  mkdir -p "$WINEPREFIX"
-  (
-    flock 9
-    if [ ! -f "$WINEPREFIX/.runegate-ready" ]; then
-      wineboot -i >/dev/null 2>&1 || true
-      wineserver -w || true
-      touch "$WINEPREFIX/.runegate-ready"
-    fi
-  ) 9>"$WINEPREFIX.lock"
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/wine.sh"
+use_wine_prefix "$prefix"
+make_wine_prefix
 
 exec wine "$@"

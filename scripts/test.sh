@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what is missing, then configures, builds and tests the
+# The whole test suite: installs what is missing, checks the layout's include rules
+# (scripts/check_layout.sh), then configures, builds and tests the
 # Linux build, the sanitizer build and the Windows build (under Wine), runs the end-to-end
 # roads of Runegate.exe under Wine against nginx and of runegate-sync against nginx, Apache
 # httpd and lighttpd, and runs every fuzz target for a short,
@@ -10,6 +11,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 fuzz_seconds="${RUNEGATE_FUZZ_SECONDS:-20}"
+jobs="${RUNEGATE_JOBS:-$(nproc)}"  # the presets name no job count: this machine's cores
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 passed=0
@@ -18,12 +20,12 @@ failed=0
 run_preset() {
   local preset="$1"
   echo "== $preset: configure and build"
-  cmake --preset "$preset" >"$logs/$preset-configure.log" 2>&1 || { cat "$logs/$preset-configure.log"; return 1; }
-  cmake --build --preset "$preset" 2>&1 | grep -E 'error|warning:' || true
+  cmake --preset "$preset" -DRUNEGATE_WERROR=ON >"$logs/$preset-configure.log" 2>&1 || { cat "$logs/$preset-configure.log"; return 1; }
+  cmake --build --preset "$preset" -j "$jobs" 2>&1 | grep -E 'error|warning:' || true
   [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
   echo "== $preset: test"
   local status=0
-  ctest --preset "$preset" 2>&1 | tee "$logs/$preset-ctest.log" || status=1
+  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$logs/$preset-ctest.log" || status=1
   local line
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$logs/$preset-ctest.log" | tail -1 || true)
   if [[ "$line" =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
@@ -37,8 +39,8 @@ run_preset() {
 
 run_fuzz() {
   echo "== fuzz: configure and build"
-  cmake --preset fuzz >"$logs/fuzz-configure.log" 2>&1 || { cat "$logs/fuzz-configure.log"; return 1; }
-  cmake --build --preset fuzz 2>&1 | grep -E 'error|warning:' || true
+  cmake --preset fuzz -DRUNEGATE_WERROR=ON >"$logs/fuzz-configure.log" 2>&1 || { cat "$logs/fuzz-configure.log"; return 1; }
+  cmake --build --preset fuzz -j "$jobs" 2>&1 | grep -E 'error|warning:' || true
   [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
   local status=0
   for target in build/fuzz/fuzz/*_fuzz; do
@@ -94,6 +96,8 @@ run_e2e() {
 }
 
 overall=0
+echo "== layout: app/ apart from window/, Windows headers where they belong"
+if bash scripts/check_layout.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); overall=1; fi
 for preset in native native-asan windows; do
   run_preset "$preset" || overall=1
 done

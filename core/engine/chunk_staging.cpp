@@ -34,12 +34,12 @@ void removeFolder(const std::string& folder) {
 
 Result<std::string> readAll(const std::string& path, std::int64_t limit) {
     auto file = File::openRead(path);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return fail(file.error());
     std::string out;
     char buffer[65536];
     for (;;) {
         auto n = file->read(buffer);
-        if (!n) return std::unexpected(n.error());
+        if (!n) return fail(n.error());
         if (*n == 0) return out;
         out.append(buffer, *n);
         if (static_cast<std::int64_t>(out.size()) > limit) return fail(path + ": longer than its chunk");
@@ -60,7 +60,7 @@ bool ChunkStaging::has(const ChunkRef& ref) const {
 
 Result<std::string> ChunkStaging::take(const ChunkRef& ref) const {
     auto stored = readAll(pathOf(ref), ref.stored);
-    if (!stored) return std::unexpected(stored.error());
+    if (!stored) return fail(stored.error());
     auto chunk = decodeChunk(*stored, ref);
     if (!chunk) (void)removeFile(pathOf(ref));
     return chunk;
@@ -79,17 +79,7 @@ void ChunkStaging::keep(const ChunkRef& ref, std::string_view stored) {
     if (held_ + static_cast<std::int64_t>(stored.size()) > stagingBound) return;
     if (!makeDirs(folder_)) return;
     // Written under a temporary name and renamed, so a staged chunk is always whole.
-    const std::string path = pathOf(ref), temp = tempPathFor(path);
-    (void)removeFile(temp);
-    auto file = File::createNew(temp, 0666);
-    if (!file) return;
-    auto written = file->write(stored);
-    if (written) written = file->close();
-    if (written) written = replaceFile(temp, path);
-    if (!written) {
-        (void)removeFile(temp);
-        return;
-    }
+    if (!writeFileAtomically(pathOf(ref), stored)) return;
     held_ += static_cast<std::int64_t>(stored.size());
 }
 

@@ -26,7 +26,7 @@ Result<std::string> readBody(Reader& body, std::int64_t limit, const ChunkFn& on
     char buffer[65536];
     for (;;) {
         auto n = bounded.read(buffer);
-        if (!n) return std::unexpected(n.error());
+        if (!n) return fail(n.error());
         if (*n == 0) return out;
         out.append(buffer, *n);
     }
@@ -47,7 +47,7 @@ public:
         while (pos_ == current_.size()) {
             if (next_ == chunks_.size()) return std::size_t{0};
             auto loaded = load(chunks_[next_++]);
-            if (!loaded) return std::unexpected(loaded.error());
+            if (!loaded) return fail(loaded.error());
             current_ = std::move(*loaded);
             pos_ = 0;
         }
@@ -66,21 +66,21 @@ private:
         }
         auto response = engine_.get(ctx_, JoinURL(engine_.BaseURL, chunkPath(ref.hash)), std::chrono::seconds(0),
                                     chunkIdleLimit, /*stored=*/true);
-        if (!response) return std::unexpected(response.error());
+        if (!response) return fail(response.error());
         auto stored = readBody(*response->body, ref.stored, onBytes_);
-        if (!stored) return std::unexpected(stored.error());
+        if (!stored) return fail(stored.error());
         auto chunk = decodeChunk(*stored, ref);
         if (chunk) staging_.keep(ref, *stored);
         return chunk;
     }
 
     Result<std::string> readLocal(const LocalChunk& at) {
-        if (auto ok = localFile_->seek(at.offset); !ok) return std::unexpected(ok.error());
+        if (auto ok = localFile_->seek(at.offset); !ok) return fail(ok.error());
         std::string out(at.length, '\0');
         std::size_t got = 0;
         while (got < out.size()) {
             auto n = localFile_->read(std::span(out).subspan(got));
-            if (!n) return std::unexpected(n.error());
+            if (!n) return fail(n.error());
             if (*n == 0) return fail("the local copy changed while it was read");
             got += *n;
         }
@@ -163,12 +163,12 @@ std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::str
     if (localFile) *localFile = File();  // closed before the rename: Windows won't replace an open file
     if (!outcome) {
         (void)removeFile(temp);
-        if (auto err = ctx.err()) return std::unexpected(*err);
+        if (auto err = ctx.err()) return fail(*err);
         return std::nullopt;
     }
     if (!replaceFile(temp, target)) {
         (void)removeFile(temp);
-        return std::unexpected(errFileInUse());
+        return fail(errFileInUse());
     }
     notePlaced(rel, entry.Hash);
     staging.clear();

@@ -43,17 +43,17 @@ Status Engine::download(const Context& ctx, const std::string& rel, const ChunkF
     // The query names the version, so that no cache on the way serves an older copy.
     std::string url = JoinURL(BaseURL, "files/" + rel + ".gz") + versionQuery(entry.Hash);
     auto response = get(ctx, url, std::chrono::seconds(0), downloadIdleLimit, /*stored=*/true);
-    if (!response) return std::unexpected(response.error());
+    if (!response) return fail(response.error());
     countReader counted(*response->body, onBytes);
     BoundReader bounded(counted, gzipBound(entry.Size), corrupted);
     auto gz = openGunzip(bounded);
-    if (!gz) return std::unexpected(gz.error());
+    if (!gz) return fail(gz.error());
 
     std::string target = joinPath(Root, rel);
     if (auto ok = makeDirs(parentOf(Root, rel)); !ok) return ok;
     std::string temp = tempPathFor(target);
     auto file = createTemp(temp);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return fail(file.error());
 
     auto outcome = copyVerified(**gz, *file, entry.Size, entry.Hash, corrupted);
     if (!outcome) {
@@ -63,7 +63,7 @@ Status Engine::download(const Context& ctx, const std::string& rel, const ChunkF
 
     if (!replaceFile(temp, target)) {
         (void)removeFile(temp);
-        return std::unexpected(errFileInUse());
+        return fail(errFileInUse());
     }
     notePlaced(rel, entry.Hash);
     return {};

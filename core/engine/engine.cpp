@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "core/platform/fs.h"
+#include "core/version.h"
 
 namespace runegate {
 
@@ -22,7 +23,7 @@ Result<HttpResponse> Engine::get(const Context& ctx, const std::string& url, std
     // The derived context outlives this call inside the response, so the limit also bounds
     // the caller's reading of the body.
     Context requestCtx = limit.count() > 0 ? ctx.withTimeout(limit) : ctx;
-    HttpRequest request{url, {{"Cache-Control", "no-cache"}, {"User-Agent", "Runegate/1.0"}}, idle, !stored};
+    HttpRequest request{url, {{"Cache-Control", "no-cache"}, {"User-Agent", RUNEGATE_USER_AGENT}}, idle, !stored};
     auto response = HTTP->get(requestCtx, request);
     if (!response) return response;
     if (response->status != 200)

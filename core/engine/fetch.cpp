@@ -26,17 +26,17 @@ Result<Manifest> Engine::FetchManifest(const Context& ctx) {
     std::vector<P256Point> keys = trustedKeys();
     if (keys.empty()) {
         auto response = get(ctx, JoinURL(BaseURL, "manifest.json") + timeQuery(), manifestTimeLimit);
-        if (!response) return std::unexpected(response.error());
+        if (!response) return fail(response.error());
         LimitReader body(*response->body, manifestByteLimit);
         auto manifest = decodeManifest(body);
-        if (!manifest) return std::unexpected(Error::wrap("bad manifest: ", manifest.error()));
+        if (!manifest) return fail(Error::wrap("bad manifest: ", manifest.error()));
         if (manifest->Signed.empty()) return manifest;
     }
     auto bytes = fetchSigned(ctx, "manifest.json", "manifest", manifestTimeLimit, manifestByteLimit, std::move(keys));
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return fail(bytes.error());
     TextReader body(*bytes);
     auto manifest = decodeManifest(body);
-    if (!manifest) return std::unexpected(Error::wrap("bad manifest: ", manifest.error()));
+    if (!manifest) return fail(Error::wrap("bad manifest: ", manifest.error()));
     return manifest;
 }
 
@@ -44,12 +44,12 @@ Result<std::vector<NewsItem>> Engine::FetchNews(const Context& ctx, const std::s
     const std::string& ref = reference.empty() ? std::string("news.json") : reference;
     if (std::vector<P256Point> keys = trustedKeys(); !keys.empty()) {
         auto bytes = fetchSigned(ctx, ref, "news", newsTimeLimit, newsByteLimit, std::move(keys));
-        if (!bytes) return std::unexpected(bytes.error());
+        if (!bytes) return fail(bytes.error());
         TextReader body(*bytes);
         return decodeNews(body);
     }
     auto response = get(ctx, JoinURL(BaseURL, ref) + timeQuery(), newsTimeLimit);
-    if (!response) return std::unexpected(response.error());
+    if (!response) return fail(response.error());
     LimitReader body(*response->body, newsByteLimit);
     return decodeNews(body);
 }

@@ -7,14 +7,14 @@ namespace runegate {
 FileCheck examineFile(const std::string& path, const FileEntry& entry, bool full, const cacheEntry* cached,
                       const ChunkFn& onChunk) {
     auto info = statPath(path);
-    if (!info) return {std::unexpected(info.error()), std::nullopt};
+    if (!info) return {fail(info.error()), std::nullopt};
     if (info->isDir || info->size != entry.Size) return {false, std::nullopt};
 
     if (!full && cached && cached->Size == info->size && cached->Mtime == info->mtimeNs)
         return {cached->Hash == entry.Hash, std::nullopt};
 
     auto hash = HashFile(path, onChunk);
-    if (!hash) return {std::unexpected(hash.error()), std::nullopt};
+    if (!hash) return {fail(hash.error()), std::nullopt};
     // Remembered whatever the outcome, so a differing file is not hashed again next run.
     return {*hash == entry.Hash, cacheEntry{info->size, info->mtimeNs, *hash}};
 }

@@ -17,7 +17,7 @@ Result<std::string> readAll(Reader& body, std::int64_t limit) {
     char buffer[64 * 1024];
     for (;;) {
         auto n = bounded.read(buffer);
-        if (!n) return std::unexpected(n.error());
+        if (!n) return fail(n.error());
         if (*n == 0) return text;
         text.append(buffer, *n);
         if (text.size() > static_cast<std::size_t>(limit)) return fail(refusal("signed document too large"));
@@ -42,14 +42,14 @@ Result<std::string> Engine::fetchSigned(const Context& ctx, const std::string& r
     auto response = get(ctx, JoinURL(BaseURL, reference + ".signed") + query, limit);
     // A server that answers but has no signed copy: stripped, or never signed.
     if (!response && response.error().is(errHttpStatus())) return fail(refusal("signature missing or damaged"));
-    if (!response) return std::unexpected(response.error());
+    if (!response) return fail(response.error());
     auto bytes = readAll(*response->body, byteLimit + (maxSignedDocumentBytes - 64 * 1024 * 1024));
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return fail(bytes.error());
 
     bool firstUse = keys.empty();
     if (firstUse) {
         auto named = namedKey(*bytes);
-        if (!named) return std::unexpected(named.error());
+        if (!named) return fail(named.error());
         keys.push_back(*named);
     }
 
@@ -57,7 +57,7 @@ Result<std::string> Engine::fetchSigned(const Context& ctx, const std::string& r
     TrustState state = readTrust(TrustFile);
     const TrustState before = state;
     auto doc = acceptSigned(*bytes, keys, kind, state, BaseURL, std::time(nullptr));
-    if (!doc) return std::unexpected(doc.error());
+    if (!doc) return fail(doc.error());
     if (firstUse) {
         // Another run may have trusted a key meanwhile: the first one kept stands.
         auto [kept, added] = state.keys.emplace(BaseURL, doc->key);

@@ -118,7 +118,7 @@ Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std:
     };
     const ChunkFn ignoreChunks = [](std::int64_t) {};
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (auto err = ctx.err()) return std::unexpected(*err);
+        if (auto err = ctx.err()) return fail(*err);
         auto rel = usablePath(files[i]);
         if (!rel) continue;
         report(Progress{counted("Checking files %lld / %lld", i + 1, files.size()), *rel, 0, 0, checkDone, checkTotal});

@@ -17,10 +17,10 @@ Status Engine::DownloadUpdater(const Context& ctx, const Manifest& manifest, con
 
     // The stored bytes: a content coding undone on the way would hide how many really come.
     auto response = get(ctx, url, std::chrono::seconds(0), std::chrono::seconds(60), /*stored=*/true);
-    if (!response) return std::unexpected(response.error());
+    if (!response) return fail(response.error());
     (void)removeFile(dest);  // a leftover, or a link planted there: never written through
     auto file = File::createNew(dest, 0666);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return fail(file.error());
 
     std::int64_t received = 0;
     countReader counted(*response->body, [&](std::int64_t n) {

@@ -21,12 +21,12 @@ Result<std::string> copyAndHash(Reader& source, File& file, std::int64_t expecte
         std::int64_t left = expectedSize - written;
         auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size()) - 1)) + 1;
         auto n = source.read(std::span<char>(buffer.data(), want));
-        if (!n) return std::unexpected(n.error());
+        if (!n) return fail(n.error());
         if (*n == 0) break;
         if (static_cast<std::int64_t>(*n) > left) return fail(corrupted);
         written += static_cast<std::int64_t>(*n);
         std::span<const char> chunk(buffer.data(), *n);
-        if (auto ok = file.write(chunk); !ok) return std::unexpected(ok.error());
+        if (auto ok = file.write(chunk); !ok) return fail(ok.error());
         sha.update(chunk);
     }
     if (written != expectedSize) return fail(corrupted);
@@ -39,7 +39,7 @@ Status copyVerified(Reader& source, File& file, std::int64_t expectedSize, const
                     const std::string& corrupted) {
     auto hash = copyAndHash(source, file, expectedSize, corrupted);
     auto closed = file.close();
-    if (!hash) return std::unexpected(hash.error());
+    if (!hash) return fail(hash.error());
     if (!closed) return closed;
     if (*hash != expectedHash) return fail(corrupted);
     return {};

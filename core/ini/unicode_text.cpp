@@ -3,49 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/platform/utf8.h"
+
 namespace runegate {
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-struct Decoded {
-    char32_t rune;
-    std::size_t size;  // bytes consumed; 1 for an invalid byte
-    bool valid;
-};
-
-// One code point from the start of text (not empty). Overlong forms, surrogates and values
-// above U+10FFFF are invalid, and an invalid sequence consumes one byte only.
-Decoded decodeRune(std::string_view text) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(0);
-    if (lead < 0x80) return {lead, 1, true};
-
-    std::size_t size = 0;
-    char32_t rune = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        size = 2, rune = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        size = 3, rune = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;   // overlong
-        if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        size = 4, rune = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;   // overlong
-        if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-    } else {
-        return {kReplacement, 1, false};
-    }
-    if (text.size() < size) return {kReplacement, 1, false};
-    for (std::size_t i = 1; i < size; ++i) {
-        unsigned char c = byte(i);
-        if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return {kReplacement, 1, false};
-        rune = (rune << 6) | (c & 0x3F);
-    }
-    return {rune, size, true};
-}
 
 void appendUtf8(std::string& out, char32_t rune) {
     auto put = [&](unsigned value) { out += static_cast<char>(value); };
@@ -75,7 +37,7 @@ bool isSpace(char32_t rune) {
 // white-space code point takes at most three bytes.
 std::size_t trailingSpaceSize(std::string_view text) {
     for (std::size_t size = 1; size <= std::min<std::size_t>(3, text.size()); ++size) {
-        Decoded d = decodeRune(text.substr(text.size() - size));
+        Utf8Rune d = decodeUtf8(text.substr(text.size() - size));
         if (d.valid && d.size == size) return isSpace(d.rune) ? size : 0;
     }
     return 0;
@@ -174,7 +136,7 @@ bool isAscii(std::string_view text) {
 
 std::string_view trimSpace(std::string_view text) {
     while (!text.empty()) {
-        Decoded d = decodeRune(text);
+        Utf8Rune d = decodeUtf8(text);
         if (!d.valid || !isSpace(d.rune)) break;
         text.remove_prefix(d.size);
     }
@@ -191,7 +153,7 @@ std::string toLowerSimple(std::string_view text) {
         return out;
     }
     while (!text.empty()) {
-        Decoded d = decodeRune(text);
+        Utf8Rune d = decodeUtf8(text);
         appendUtf8(out, lowerRune(d.rune));
         text.remove_prefix(d.size);
     }

@@ -30,7 +30,7 @@ bool holds(const std::string& path, const std::string& bytes) {
 
 Status ReadJSON(const std::string& path, HashCache& dest) {
     Result<File> file = File::openRead(path);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return fail(file.error());
     if (auto info = statPath(path); info && info->size > maxCacheFileBytes) return fail("read " + clipped(path) + ": cache file too large");
     // The bound holds for a file that grows while it is read, too: it ends there, cut short.
     LimitReader bounded(*file, maxCacheFileBytes);
@@ -42,13 +42,7 @@ Status WriteJSON(const std::string& path, const HashCache& value, bool indent) {
     // Most runs end with the cache they started from: reading it back is far cheaper than a
     // write and a rename (which also sets the file system flushing).
     if (holds(path, bytes)) return {};
-    std::string temp = path + ".tmp";
-    (void)removeFile(temp);  // a leftover of an interrupted save, or something planted there
-    Result<File> file = File::createNew(temp, 0644);
-    if (!file) return std::unexpected(file.error());
-    if (Status status = file->write(bytes); !status) return status;
-    if (Status status = file->close(); !status) return status;
-    return replaceFile(temp, path);
+    return writeFileAtomically(path, bytes);
 }
 
 }  // namespace runegate

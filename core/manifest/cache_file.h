@@ -46,9 +46,9 @@ Status decodeCache(Reader& source, HashCache& dest);
 // The bytes that WriteJSON writes.
 std::string encodeCache(const HashCache& value, bool indent);
 
-// Encodes value (compact, or indented by two spaces per level) and writes it to a new file
-// path + ".tmp" (never through a link there), then renames that over path: a reader sees the old file or the new one, never a mix. A file
-// that already holds exactly those bytes is left as it is.
+// Encodes value (compact, or indented by two spaces per level) and writes it with
+// writeFileAtomically: a reader sees the old file or the new one, never a mix. A file that
+// already holds exactly those bytes is left as it is.
 Status WriteJSON(const std::string& path, const HashCache& value, bool indent);
 
 }  // namespace runegate

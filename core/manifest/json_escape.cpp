@@ -1,5 +1,7 @@
 #include "core/manifest/json_escape.h"
 
+#include "core/platform/utf8.h"
+
 namespace runegate::json {
 
 namespace {
@@ -7,31 +9,10 @@ namespace {
 unsigned char byteAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
 // Length of the valid UTF-8 sequence that starts at text[i] (a byte >= 0x80), or 0 when
-// there is none: a stray continuation byte, an overlong form, a surrogate, a code point
-// beyond U+10FFFF or a sequence cut short.
+// there is none.
 std::size_t utf8Length(std::string_view text, std::size_t i) {
-    unsigned char lead = byteAt(text, i);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range allowed for the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // overlong
-        if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;   // overlong
-        if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-    } else {
-        return 0;
-    }
-    if (text.size() - i < length) return 0;
-    if (byteAt(text, i + 1) < low || byteAt(text, i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if ((byteAt(text, i + k) & 0xC0) != 0x80) return 0;
-    }
-    return length;
+    Utf8Rune decoded = decodeUtf8(text.substr(i));
+    return decoded.valid ? decoded.size : 0;
 }
 
 bool isLineOrParagraphSeparator(std::string_view text, std::size_t i) {

@@ -182,7 +182,7 @@ private:
 Result<Manifest> decodeManifest(Reader& body) {
     Manifest manifest;
     ManifestDecoder decoder(manifest);
-    if (Status status = json::parseStream(body, decoder); !status) return std::unexpected(status.error());
+    if (Status status = json::parseStream(body, decoder); !status) return fail(status.error());
     return manifest;
 }
 

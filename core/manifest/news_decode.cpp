@@ -72,7 +72,7 @@ private:
 Result<std::vector<NewsItem>> decodeNews(Reader& body) {
     std::vector<NewsItem> items;
     NewsDecoder decoder(items);
-    if (Status status = json::parseStream(body, decoder); !status) return std::unexpected(status.error());
+    if (Status status = json::parseStream(body, decoder); !status) return fail(status.error());
     return items;
 }
 

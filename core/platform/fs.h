@@ -38,6 +38,10 @@ Result<FileInfo> statPath(const std::string& path);
 
 // Moves from over to, replacing an existing file there in one step.
 Status replaceFile(const std::string& from, const std::string& to);
+// Writes bytes to path + ".tmp" (created anew, never through a link) and renames that over
+// path: a reader sees the old file or the new one, never a mix. The temporary file is
+// removed again when anything fails.
+Status writeFileAtomically(const std::string& path, std::string_view bytes);
 // Removes the file, or a link (of any kind) itself, never what a link points to.
 Status removeFile(const std::string& path);
 // Creates the folder and every missing ancestor; an existing folder is fine.

@@ -34,7 +34,7 @@ std::string joinPath(std::string_view root, std::string_view rel) {
 }
 
 Result<FileInfo> statPath(const std::string& path) {
-    if (auto ok = checkPath("stat", path); !ok) return std::unexpected(ok.error());
+    if (auto ok = checkPath("stat", path); !ok) return fail(ok.error());
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return sysFail("stat", path);
     FileInfo info;
@@ -94,7 +94,7 @@ File::~File() {
 }
 
 Result<File> File::open(const std::string& path, int flags, int mode) {
-    if (auto ok = checkPath("open", path); !ok) return std::unexpected(ok.error());
+    if (auto ok = checkPath("open", path); !ok) return fail(ok.error());
     File f;
     f.path_ = path;
     f.fd_ = ::open(path.c_str(), flags | O_CLOEXEC, mode);

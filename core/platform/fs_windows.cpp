@@ -85,7 +85,7 @@ std::string joinPath(std::string_view root, std::string_view rel) {
 
 Result<FileInfo> statPath(const std::string& path) {
     auto native = nativePath("stat", path);
-    if (!native) return std::unexpected(native.error());
+    if (!native) return fail(native.error());
     const std::wstring& wpath = *native;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(wpath.c_str(), GetFileExInfoStandard, &data)) return sysFail("stat", path);
@@ -113,9 +113,9 @@ Result<FileInfo> statPath(const std::string& path) {
 
 Status replaceFile(const std::string& from, const std::string& to) {
     auto wfrom = nativePath("rename", from);
-    if (!wfrom) return std::unexpected(wfrom.error());
+    if (!wfrom) return fail(wfrom.error());
     auto wto = nativePath("rename", to);
-    if (!wto) return std::unexpected(wto.error());
+    if (!wto) return fail(wto.error());
     if (!MoveFileExW(wfrom->c_str(), wto->c_str(), MOVEFILE_REPLACE_EXISTING))
         return sysFail("rename " + clipped(from) + " to", to);
     return {};
@@ -123,7 +123,7 @@ Status replaceFile(const std::string& from, const std::string& to) {
 
 Status removeFile(const std::string& path) {
     auto native = nativePath("remove", path);
-    if (!native) return std::unexpected(native.error());
+    if (!native) return fail(native.error());
     if (DeleteFileW(native->c_str())) return {};
     DWORD code = GetLastError();
     // A link to a folder (a junction, say) is removed as a folder; that removes the link
@@ -137,7 +137,7 @@ Status removeFile(const std::string& path) {
 
 Status makeDirs(const std::string& path) {
     auto native = nativePath("mkdir", path);
-    if (!native) return std::unexpected(native.error());
+    if (!native) return fail(native.error());
     const std::wstring& wpath = *native;
     const std::size_t root = rootLength(wpath);
     for (std::size_t i = root + 1; i <= wpath.size(); ++i) {
@@ -177,7 +177,7 @@ static constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHAR
 
 Result<File> File::open(const std::string& path, unsigned long access, unsigned long disposition) {
     auto native = nativePath("open", path);
-    if (!native) return std::unexpected(native.error());
+    if (!native) return fail(native.error());
     // CREATE_NEW fails on anything already there, a link included; opening the reparse point
     // itself makes sure that no link is ever followed by it.
     DWORD flags = FILE_ATTRIBUTE_NORMAL | (disposition == CREATE_NEW ? FILE_FLAG_OPEN_REPARSE_POINT : 0);

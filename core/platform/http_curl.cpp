@@ -123,7 +123,7 @@ public:
                 curl_easy_pause(t_->easy, CURLPAUSE_CONT);  // may deliver the held chunk at once
                 continue;
             }
-            if (auto ok = pump(); !ok) return std::unexpected(ok.error());
+            if (auto ok = pump(); !ok) return fail(ok.error());
         }
         std::size_t n = std::min(buffer.size(), chunk_.size() - pos_);
         std::memcpy(buffer.data(), chunk_.data() + pos_, n);
@@ -208,7 +208,7 @@ private:
 
     std::unexpected<Error> failure(const std::string& why, const Error* cause = nullptr) const {
         std::string prefix = transportPrefix(url_);
-        if (cause) return std::unexpected(Error::wrap(prefix, *cause));
+        if (cause) return fail(Error::wrap(prefix, *cause));
         return fail(prefix + why);
     }
 
@@ -241,9 +241,9 @@ public:
     }
 
     Result<HttpResponse> get(const Context& ctx, const HttpRequest& request) override {
-        if (auto bad = checkUrl(request.url); !bad) return std::unexpected(bad.error());
+        if (auto bad = checkUrl(request.url); !bad) return fail(bad.error());
         auto body = std::make_unique<CurlBody>(pool_, pool_->take(), ctx, request);
-        if (auto ok = body->start(request); !ok) return std::unexpected(ok.error());
+        if (auto ok = body->start(request); !ok) return fail(ok.error());
         HttpResponse response;
         response.status = body->status();
         response.body = std::move(body);

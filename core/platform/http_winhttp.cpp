@@ -17,6 +17,7 @@
 #include "core/platform/gunzip.h"
 #include "core/platform/http.h"
 #include "core/platform/utf16.h"
+#include "core/version.h"
 
 namespace runegate {
 
@@ -86,7 +87,7 @@ void narrowTimeouts(HINTERNET request, const Context& ctx, std::chrono::seconds 
 // A call that failed once the deadline had passed failed because of it (WinHTTP's own
 // timeout, or under Wine the socket's), and says so with the deadline's own error.
 std::unexpected<Error> failAfter(const Context& ctx, const std::string& url, DWORD code) {
-    if (auto err = ctx.err()) return std::unexpected(Error::wrap(transportPrefix(url), *err));
+    if (auto err = ctx.err()) return fail(Error::wrap(transportPrefix(url), *err));
     return fail(transportPrefix(url) + winhttpErrorText(code));
 }
 
@@ -97,7 +98,7 @@ public:
           idle_(req.idleTimeout), expected_(contentLength(request_.h)) {}
 
     Result<std::size_t> read(std::span<char> buffer) override {
-        if (auto err = ctx_.err()) return std::unexpected(Error::wrap(transportPrefix(url_), *err));
+        if (auto err = ctx_.err()) return fail(Error::wrap(transportPrefix(url_), *err));
         narrowTimeouts(request_.h, ctx_, idle_);
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(request_.h, &available)) return failure(GetLastError());
@@ -148,7 +149,7 @@ public:
     explicit DecodedBody(std::unique_ptr<Reader> raw) : raw_(std::move(raw)) {}
     Status open() {
         auto gz = openGunzip(*raw_);
-        if (!gz) return std::unexpected(gz.error());
+        if (!gz) return fail(gz.error());
         decoded_ = std::move(*gz);
         return {};
     }
@@ -162,16 +163,16 @@ private:
 class WinHttpClient : public HttpClient {
 public:
     WinHttpClient() {
-        session_ = Handle(WinHttpOpen(L"Runegate/1.0", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+        session_ = Handle(WinHttpOpen(L"" RUNEGATE_USER_AGENT, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                       WINHTTP_NO_PROXY_BYPASS, 0));
         if (!session_.h)  // older systems and Wine without automatic proxy support
-            session_ = Handle(WinHttpOpen(L"Runegate/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+            session_ = Handle(WinHttpOpen(L"" RUNEGATE_USER_AGENT, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                           WINHTTP_NO_PROXY_BYPASS, 0));
     }
 
     Result<HttpResponse> get(const Context& ctx, const HttpRequest& req) override {
         auto fail_ = [&](DWORD code) { return fail(transportPrefix(req.url) + winhttpErrorText(code)); };
-        if (auto err = ctx.err()) return std::unexpected(Error::wrap(transportPrefix(req.url), *err));
+        if (auto err = ctx.err()) return fail(Error::wrap(transportPrefix(req.url), *err));
 
         std::wstring url = u16(req.url);
         URL_COMPONENTS parts{};
@@ -221,7 +222,7 @@ public:
         response.body = std::make_unique<WinHttpBody>(std::move(connection), std::move(request), ctx, req);
         if (gzipped && status == 200 && req.decodeContent) {
             auto decoded = std::make_unique<DecodedBody>(std::move(response.body));
-            if (auto ok = decoded->open(); !ok) return std::unexpected(ok.error());
+            if (auto ok = decoded->open(); !ok) return fail(ok.error());
             response.body = std::move(decoded);
         }
         return response;

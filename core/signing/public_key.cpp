@@ -28,7 +28,7 @@ Result<std::vector<P256Point>> parsePublicKeys(std::string_view list) {
         if (first == std::string_view::npos) continue;
         item = item.substr(first, item.find_last_not_of(blanks) - first + 1);
         auto key = parsePublicKey(item);
-        if (!key) return std::unexpected(key.error());
+        if (!key) return fail(key.error());
         keys.push_back(*key);
     }
     return keys;

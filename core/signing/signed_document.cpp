@@ -73,16 +73,16 @@ Error refusal(std::string why) { return Error::wrap(std::move(why), errRefused()
 
 Result<P256Point> namedKey(std::string_view bytes) {
     auto env = envelope(bytes);
-    if (!env) return std::unexpected(env.error());
+    if (!env) return fail(env.error());
     return keyLine(env->signedBytes);
 }
 
 Result<SignedDocument> openSigned(std::string_view bytes, std::span<const P256Point> trusted) {
     auto env = envelope(bytes);
-    if (!env) return std::unexpected(env.error());
+    if (!env) return fail(env.error());
     std::string_view rest = env->signedBytes;
     auto key = keyLine(rest);
-    if (!key) return std::unexpected(key.error());
+    if (!key) return fail(key.error());
     if (std::find(trusted.begin(), trusted.end(), *key) == trusted.end()) return fail(refusal("signed with an unknown key"));
     if (!verifyP256(*key, env->signedBytes, env->signature)) return fail(refusal("bad signature"));
 
@@ -104,7 +104,7 @@ Result<std::string> makeSigned(const P256KeyPair& key, std::string_view kind, st
                               std::to_string(serial) + "\nexpires " + std::to_string(expires) + "\n\n";
     signedBytes += payload;
     auto signature = signP256(key, signedBytes);
-    if (!signature) return std::unexpected(signature.error());
+    if (!signature) return fail(signature.error());
     return std::string(firstLine) + "signature " + encodeBase64(*signature) + "\n" + signedBytes;
 }
 

@@ -82,13 +82,7 @@ TrustState readTrust(const std::string& path) {
 }
 
 Status writeTrust(const std::string& path, const TrustState& state) {
-    std::string temp = path + ".tmp";
-    (void)removeFile(temp);  // a leftover of an interrupted save, or something planted there
-    Result<File> file = File::createNew(temp, 0644);
-    if (!file) return std::unexpected(file.error());
-    if (Status status = file->write(encodeTrust(state)); !status) return status;
-    if (Status status = file->close(); !status) return status;
-    return replaceFile(temp, path);
+    return writeFileAtomically(path, encodeTrust(state));
 }
 
 Status acceptSerial(TrustState& state, const std::string& address, const SignedDocument& doc,
@@ -108,12 +102,12 @@ Status acceptSerial(TrustState& state, const std::string& address, const SignedD
 Result<SignedDocument> acceptSigned(std::string_view bytes, std::span<const P256Point> trusted, std::string_view kind,
                                     TrustState& state, const std::string& address, std::int64_t now) {
     auto doc = openSigned(bytes, trusted);
-    if (!doc) return std::unexpected(doc.error());
+    if (!doc) return fail(doc.error());
     // A news document served as the manifest, or the other way round.
     if (doc->kind != kind) return fail(refusal("signature missing or damaged"));
     Sha256 sha;
     sha.update(bytes);
-    if (auto fresh = acceptSerial(state, address, *doc, sha.hex(), now); !fresh) return std::unexpected(fresh.error());
+    if (auto fresh = acceptSerial(state, address, *doc, sha.hex(), now); !fresh) return fail(fresh.error());
     return doc;
 }
 

@@ -53,7 +53,7 @@ Status forEachChunk(Reader& source, const ChunkParams& p, const ChunkSink& onChu
                 start = 0;
             }
             auto n = source.read(std::span(buffer).subspan(filled));
-            if (!n) return std::unexpected(n.error());
+            if (!n) return fail(n.error());
             if (*n == 0) atEnd = true;
             filled += *n;
         }

@@ -75,7 +75,7 @@ TEST(FsTest, APathHoldingNulIsRefusedEverywhere) {
         const char* name;
         std::function<Status()> call;
     };
-    auto status = [](auto result) { return result ? Status{} : Status(std::unexpected(result.error())); };
+    auto status = [](auto result) { return result ? Status{} : Status(fail(result.error())); };
     const std::vector<Row> rows = {
         {"stat", [&] { return status(statPath(cut)); }},
         {"openRead", [&] { return status(File::openRead(cut)); }},

@@ -13,12 +13,12 @@ using testing::ScriptedReader;
 Result<std::string> gunzip(const std::string& compressed, std::size_t piece = SIZE_MAX) {
     ScriptedReader source(compressed, piece);
     auto reader = openGunzip(source);
-    if (!reader) return std::unexpected(reader.error());
+    if (!reader) return fail(reader.error());
     std::string out;
     char buf[1000];
     for (;;) {
         auto n = (*reader)->read(buf);
-        if (!n) return std::unexpected(n.error());
+        if (!n) return fail(n.error());
         if (*n == 0) return out;
         out.append(buf, *n);
     }

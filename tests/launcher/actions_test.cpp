@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "cmd/Runegate/main/actions.h"
-#include "cmd/Runegate/main/button_ids.h"
-#include "cmd/Runegate/main/launcher_paths.h"
-#include "cmd/Runegate/main/ui_state.h"
+#include "cmd/Runegate/app/actions.h"
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/win32/shell.h"
 #include "core/platform/fs.h"
 #include "launcher_fixture.h"
 #include "support/temp_dir.h"
@@ -47,8 +47,8 @@ protected:
     void SetUp() override {
         LauncherTest::SetUp();
         // The game folder's name has a space, and the launcher lies in it.
-        exeDir = folder.file("Lineage II");
-        exePath = joinPath(exeDir, "Runegate.exe");
+        launcher.exeDir = folder.file("Lineage II");
+        launcher.exePath = joinPath(launcher.exeDir, "Runegate.exe");
         std::lock_guard lock(uiState.mu);
         uiState.settings.GameExe = "system/l2.exe";
     }
@@ -86,21 +86,21 @@ TEST_F(ClickTest, FullCheckStartsOneRunOnlyWhenIdle) {
 }
 
 TEST_F(ClickTest, PlayIsRefusedWhileBusyOrBeforePlayIsAllowed) {
-    writeFile(joinPath(exeDir, "system\\l2.exe"), probeBytes());
+    writeFile(joinPath(launcher.exeDir, "system\\l2.exe"), probeBytes());
     for (auto [isBusy, canPlay] : {std::pair{true, true}, {false, false}, {true, false}}) {
         flags(isBusy, canPlay);
         click(btnPlay);
     }
     EXPECT_EQ(posted(WM_CLOSE), 0);
-    EXPECT_FALSE(statPath(joinPath(exeDir, "system\\probe.txt")));
+    EXPECT_FALSE(statPath(joinPath(launcher.exeDir, "system\\probe.txt")));
 }
 
 TEST_F(ClickTest, PlayStartsTheGameInItsFolderAndCloses) {
-    writeFile(joinPath(exeDir, "system\\l2.exe"), probeBytes());
+    writeFile(joinPath(launcher.exeDir, "system\\l2.exe"), probeBytes());
     flags(false, true);
     ProbeListener listener;
     click(btnPlay);
-    std::string systemDir = joinPath(exeDir, "system");
+    std::string systemDir = joinPath(launcher.exeDir, "system");
     auto start = listener.wait(systemDir);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->commandLine, "\"" + joinPath(systemDir, "l2.exe") + "\"");
@@ -112,7 +112,7 @@ TEST_F(ClickTest, GameThatCantBeStartedIsExplained) {
     EXPECT_EQ(startGame("system/l2.exe").error().text(),
               "Cannot find system/l2.exe.\n\nPut Runegate.exe in your Lineage II folder (the folder that contains "
               "\"system\").");
-    writeFile(joinPath(exeDir, "system\\l2.exe"), "not a program");
+    writeFile(joinPath(launcher.exeDir, "system\\l2.exe"), "not a program");
     auto notAProgram = startGame("system/l2.exe");
     ASSERT_FALSE(notAProgram);
     EXPECT_TRUE(notAProgram.error().text().starts_with("Could not start the game:\n"));

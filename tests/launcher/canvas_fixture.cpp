@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "cmd/Runegate/main/canvas.h"
-#include "cmd/Runegate/main/fonts.h"
+#include "cmd/Runegate/window/canvas.h"
+#include "cmd/Runegate/window/fonts.h"
 
 namespace runegate::testing {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "cmd/Runegate/main/draw.h"
+#include "cmd/Runegate/window/draw.h"
 
 namespace runegate {
 

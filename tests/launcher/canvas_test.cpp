@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "canvas_fixture.h"
-#include "cmd/Runegate/main/canvas.h"
-#include "cmd/Runegate/main/canvas_picture.h"
-#include "cmd/Runegate/main/draw.h"
 #include "cmd/Runegate/win32/dib.h"
 #include "cmd/Runegate/win32/gdi_object.h"
+#include "cmd/Runegate/window/canvas.h"
+#include "cmd/Runegate/window/draw.h"
+#include "cmd/Runegate/window/picture.h"
 
 namespace runegate::testing {
 namespace {

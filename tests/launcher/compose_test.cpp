@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "canvas_fixture.h"
-#include "cmd/Runegate/main/canvas.h"
-#include "cmd/Runegate/main/compose.h"
-#include "cmd/Runegate/main/launcher_paths.h"
-#include "cmd/Runegate/main/ui_state.h"
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/window/canvas.h"
+#include "cmd/Runegate/window/compose.h"
+#include "cmd/Runegate/window/picture.h"
 #include "launcher_fixture.h"
 
 namespace runegate::testing {
@@ -175,7 +176,7 @@ TEST_F(ComposeTest, FullCheckNeedsAnUpdateAddressAndNoRun) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        updateURL = row.url;
+        launcher.updateURL = row.url;
         set([&](UiState& s) { s.busy = row.busy; });
         render();
         EXPECT_EQ(pixelAt(676, 394), row.frame);

@@ -4,10 +4,9 @@
 
 #include <vector>
 
-#include "cmd/Runegate/main/buttons.h"
-#include "cmd/Runegate/main/hit_button.h"
-#include "cmd/Runegate/main/launcher_paths.h"
-#include "cmd/Runegate/main/ui_state.h"
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/window/buttons.h"
 #include "launcher_fixture.h"
 
 namespace runegate::testing {
@@ -81,7 +80,7 @@ TEST_F(BtnEnabledTest, TheRuleForEachButton) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        updateURL = row.url;
+        launcher.updateURL = row.url;
         std::lock_guard lock(uiState.mu);
         uiState.settings.WebsiteURL = row.website;
         uiState.busy = row.busy;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "cmd/Runegate/main/background.h"
-#include "cmd/Runegate/main/launcher_paths.h"
-#include "cmd/Runegate/main/ui_state.h"
-#include "cmd/Runegate/main/worker.h"
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/app/update_run.h"
+#include "cmd/Runegate/win32/windows_path.h"
 #include "core/platform/fs.h"
 #include "core/platform/utf16.h"
 #include "support/temp_dir.h"
@@ -41,22 +41,22 @@ std::string testFolder() {
 
 void LauncherTest::SetUp() {
     resetUiState();
-    engine.reset();
-    exePath.clear();
-    exeDir = std::string(".");  // move-assigned: GCC 12 warns falsely (-Wrestrict) on assign from a literal
-    updateURL.clear();
-    publicKeys.clear();
-    hwnd = fakeWindow;
+    launcher.engine.reset();
+    launcher.exePath.clear();
+    launcher.exeDir = std::string(".");  // move-assigned: GCC 12 warns falsely (-Wrestrict) on assign from a literal
+    launcher.updateURL.clear();
+    launcher.window = fakeWindow;
+    launcher.publicKeys.clear();
 
-    savedClock_ = refreshClock;
-    savedPost_ = postMessage;
-    savedStart_ = startTask;
-    postMessage = [this](HWND window, UINT message, WPARAM, LPARAM) {
+    savedClock_ = launcher.clock;
+    savedPost_ = launcher.postMessage;
+    savedStart_ = launcher.startTask;
+    launcher.postMessage = [this](HWND window, UINT message, WPARAM, LPARAM) {
         EXPECT_EQ(window, fakeWindow);
         std::lock_guard lock(mu_);
         posted_.push_back(message);
     };
-    startTask = [this](std::function<void()> task) {
+    launcher.startTask = [this](std::function<void()> task) {
         std::lock_guard lock(mu_);
         ++started_;
         tasks_.emplace_back(std::move(task));
@@ -65,11 +65,11 @@ void LauncherTest::SetUp() {
 
 void LauncherTest::TearDown() {
     joinTasks();
-    engine.reset();
-    hwnd = nullptr;
-    refreshClock = savedClock_;
-    postMessage = savedPost_;
-    startTask = savedStart_;
+    launcher.engine.reset();
+    launcher.window = nullptr;
+    launcher.clock = savedClock_;
+    launcher.postMessage = savedPost_;
+    launcher.startTask = savedStart_;
 }
 
 int LauncherTest::posted(UINT message) const {

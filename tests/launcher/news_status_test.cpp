@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "cmd/Runegate/main/launcher_paths.h"
-#include "cmd/Runegate/main/news.h"
-#include "cmd/Runegate/main/ping.h"
-#include "cmd/Runegate/main/server_status.h"
-#include "cmd/Runegate/main/ui_state.h"
-#include "cmd/Runegate/main/worker.h"
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/news.h"
+#include "cmd/Runegate/app/server_status.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/app/update_run.h"
+#include "cmd/Runegate/win32/tcp_probe.h"
 #include "launcher_fixture.h"
 #include "support/update_fixture.h"
 
@@ -103,10 +103,10 @@ TEST(PingTest, EveryAddressGetsItsOwnAttempt) {
 class StatusTest : public LauncherTest {
 protected:
     TestServer server;
-    std::function<void(std::chrono::nanoseconds)> savedPause = statusPause;
+    std::function<void(std::chrono::nanoseconds)> savedPause = launcher.statusPause;
 
     void TearDown() override {
-        statusPause = savedPause;
+        launcher.statusPause = savedPause;
         LauncherTest::TearDown();
     }
     void addresses(const std::string& login, const std::string& game) {
@@ -144,7 +144,7 @@ TEST_F(StatusTest, LoopProbesAtOnceThenEvery20Seconds) {
     std::vector<std::chrono::nanoseconds> pauses;
     std::vector<std::pair<std::int64_t, std::int64_t>> seen;
     addresses("127.0.0.1:" + std::to_string(server.port()), "");
-    statusPause = [&](std::chrono::nanoseconds pause) {
+    launcher.statusPause = [&](std::chrono::nanoseconds pause) {
         pauses.push_back(pause);
         seen.push_back(lights());
         // A manifest changes the addresses: the next cycle probes the new ones.
@@ -160,7 +160,7 @@ class NewsTest : public LauncherTest, protected UpdateFixture {
 protected:
     void SetUp() override {
         LauncherTest::SetUp();
-        runegate::engine = std::move(UpdateFixture::engine);
+        launcher.engine = std::move(UpdateFixture::engine);
     }
 };
 

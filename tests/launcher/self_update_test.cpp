@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cmd/Runegate/main/launcher_paths.h"
-#include "cmd/Runegate/main/self_update.h"
-#include "cmd/Runegate/main/ui_state.h"
-#include "cmd/Runegate/main/worker.h"
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/self_update.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/app/update_run.h"
 #include "core/platform/fs.h"
 #include "core/platform/utf16.h"
 #include "launcher_fixture.h"
@@ -44,10 +44,10 @@ protected:
     void SetUp() override {
         LauncherTest::SetUp();
         // A dot in the folder name must not count as the file's extension.
-        exeDir = game.file("Launcher Folder.v2");
-        exePath = joinPath(exeDir, "Runegate.exe");
-        writeFile(exePath, oldLauncher);
-        runegate::engine = std::move(UpdateFixture::engine);
+        launcher.exeDir = game.file("Launcher Folder.v2");
+        launcher.exePath = joinPath(launcher.exeDir, "Runegate.exe");
+        writeFile(launcher.exePath, oldLauncher);
+        launcher.engine = std::move(UpdateFixture::engine);
     }
     Manifest offering(const std::string& content) {
         Manifest m;
@@ -71,7 +71,7 @@ TEST_F(SelfUpdateTest, OldNameReplacesTheExtension) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.exe);
-        exePath = row.exe;
+        launcher.exePath = row.exe;
         EXPECT_EQ(oldExePath(), row.old);
     }
 }
@@ -80,12 +80,12 @@ TEST_F(SelfUpdateTest, SwapsStartsTheNewLauncherAndCloses) {
     std::string newLauncher = probeBytes();
     ASSERT_FALSE(newLauncher.empty());
     server.route("/update/Runegate.exe", respondWith(200, newLauncher));
-    std::string oldPath = joinPath(exeDir, "Runegate.old");
+    std::string oldPath = joinPath(launcher.exeDir, "Runegate.old");
     writeFile(oldPath, "left over from an earlier update");
 
     ProbeListener listener;
     ASSERT_TRUE(selfUpdate(offering(newLauncher)));
-    auto start = listener.wait(exeDir);
+    auto start = listener.wait(launcher.exeDir);
     ASSERT_TRUE(start);
 
     int count = 0;
@@ -94,12 +94,12 @@ TEST_F(SelfUpdateTest, SwapsStartsTheNewLauncherAndCloses) {
     std::vector<std::string> args;
     for (int i = 0; i < count; ++i) args.push_back(u8(argv[i]));
     LocalFree(argv);
-    EXPECT_EQ(args, (std::vector<std::string>{exePath, "--updated"}));
-    EXPECT_EQ(start->workDir, exeDir);
+    EXPECT_EQ(args, (std::vector<std::string>{launcher.exePath, "--updated"}));
+    EXPECT_EQ(start->workDir, launcher.exeDir);
 
-    EXPECT_EQ(readFile(exePath), newLauncher);
+    EXPECT_EQ(readFile(launcher.exePath), newLauncher);
     EXPECT_EQ(readFile(oldPath), oldLauncher);
-    EXPECT_FALSE(exists(exePath + ".new"));
+    EXPECT_FALSE(exists(launcher.exePath + ".new"));
     EXPECT_EQ(posted(WM_CLOSE), 1);
     {
         std::lock_guard lock(uiState.mu);
@@ -110,37 +110,41 @@ TEST_F(SelfUpdateTest, SwapsStartsTheNewLauncherAndCloses) {
         EXPECT_DOUBLE_EQ(uiState.totalFrac, 1);
     }
 
-    cleanupOld();
+    removeOldLauncher();
     EXPECT_FALSE(exists(oldPath));
 }
 
 TEST_F(SelfUpdateTest, FailuresLeaveARunnableLauncher) {
-    const std::string oldPath = joinPath(exeDir, "Runegate.old");
-    const std::string newPath = exePath + ".new";
+    const std::string oldPath = joinPath(launcher.exeDir, "Runegate.old");
+    const std::string newPath = launcher.exePath + ".new";
     struct Row {
         const char* name;
         std::string served;
         bool lockOld;
-        std::string wantExe;  // what lies at exePath afterwards
+        std::string wantExe;  // what lies at launcher.exePath afterwards
         bool wantOld;         // whether the old launcher lies at the ".old" path
+        std::string wantReason;  // part of the error's text; empty: the system's own words
     };
     const std::string notAProgram = "verified, but not a program";
     const std::vector<Row> rows = {
-        {"corrupted download", "tampered", false, oldLauncher, false},
-        {"old name held by a running program", notAProgram, true, oldLauncher, false},
-        {"new launcher can't start", notAProgram, false, notAProgram, true},
+        {"corrupted download", "tampered", false, oldLauncher, false, "corrupted"},
+        {"old name held by a running program", notAProgram, true, oldLauncher, false, "rename "},
+        {"new launcher can't start", notAProgram, false, notAProgram, true, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        writeFile(exePath, oldLauncher);
+        writeFile(launcher.exePath, oldLauncher);
         (void)removeFile(oldPath);
         if (row.lockOld) writeFile(oldPath, "held");
         HeldOpen held(oldPath);
         ASSERT_EQ(held.holding(), row.lockOld);
         server.route("/update/Runegate.exe", respondWith(200, row.served));
 
-        EXPECT_FALSE(selfUpdate(offering(notAProgram)));
-        EXPECT_EQ(readFile(exePath), row.wantExe);
+        Status handedOver = selfUpdate(offering(notAProgram));
+        ASSERT_FALSE(handedOver);
+        EXPECT_NE(handedOver.error().text(), "");
+        EXPECT_NE(handedOver.error().text().find(row.wantReason), std::string::npos) << handedOver.error().text();
+        EXPECT_EQ(readFile(launcher.exePath), row.wantExe);
         EXPECT_EQ(exists(oldPath) && readFile(oldPath) == oldLauncher, row.wantOld);
         EXPECT_FALSE(exists(newPath));
     }
@@ -169,26 +173,26 @@ TEST_F(SelfUpdateTest, DownloadProgressFillsBothBars) {
 class CleanupOldTest : public SelfUpdateTest {
 protected:
     std::vector<std::chrono::milliseconds> pauses;
-    std::function<void(std::chrono::milliseconds)> savedPause = cleanupPause;
+    std::function<void(std::chrono::milliseconds)> savedPause = launcher.cleanupPause;
     std::function<void()> onPause;
 
     void SetUp() override {
         SelfUpdateTest::SetUp();
-        cleanupPause = [this](std::chrono::milliseconds pause) {
+        launcher.cleanupPause = [this](std::chrono::milliseconds pause) {
             pauses.push_back(pause);
             if (onPause) onPause();
         };
     }
     void TearDown() override {
-        cleanupPause = savedPause;
+        launcher.cleanupPause = savedPause;
         SelfUpdateTest::TearDown();
     }
 };
 
 TEST_F(CleanupOldTest, NothingToRemoveEndsAtOnce) {
-    cleanupOld();
+    removeOldLauncher();
     EXPECT_TRUE(pauses.empty());
-    EXPECT_EQ(readFile(exePath), oldLauncher);
+    EXPECT_EQ(readFile(launcher.exePath), oldLauncher);
 }
 
 TEST_F(CleanupOldTest, RetriesWhileTheOldProcessHoldsItsFile) {
@@ -199,7 +203,7 @@ TEST_F(CleanupOldTest, RetriesWhileTheOldProcessHoldsItsFile) {
     onPause = [&] {
         if (pauses.size() == 3) held.release();  // the old process has ended
     };
-    cleanupOld();
+    removeOldLauncher();
     EXPECT_FALSE(exists(oldPath));
     EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(500)));
 }
@@ -209,7 +213,7 @@ TEST_F(CleanupOldTest, GivesUpAfterTwentyAttempts) {
     writeFile(oldPath, oldLauncher);
     HeldOpen held(oldPath);
     ASSERT_TRUE(held.holding());
-    cleanupOld();
+    removeOldLauncher();
     EXPECT_TRUE(exists(oldPath));
     EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(20, std::chrono::milliseconds(500)));
 }

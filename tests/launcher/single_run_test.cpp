@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "cmd/Runegate/main/single_run.h"
-#include "cmd/Runegate/main/window.h"
+#include "cmd/Runegate/app/single_run.h"
 #include "cmd/Runegate/win32/bring_forward.h"
+#include "cmd/Runegate/window/window.h"
 #include "support/temp_dir.h"
 
 namespace runegate {
@@ -71,7 +71,7 @@ TEST(SingleRunTest, RunningLauncherWindowComesForwardRestored) {
     TempDir game;
     auto held = FolderLock::tryAcquire(game.path());  // records this process as the holder
     ASSERT_TRUE(held) << held.error().text();
-    EXPECT_TRUE(showRunningLauncher(game.path()));
+    EXPECT_TRUE(showRunningLauncher(game.path(), windowClassName));
     EXPECT_FALSE(IsIconic(other.hwnd));
 }
 

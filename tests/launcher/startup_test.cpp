@@ -5,11 +5,11 @@
 
 #include <functional>
 
-#include "cmd/Runegate/main/command_line.h"
-#include "cmd/Runegate/main/config.h"
-#include "cmd/Runegate/main/launcher_paths.h"
-#include "cmd/Runegate/main/process_start.h"
-#include "cmd/Runegate/main/windows_path.h"
+#include "cmd/Runegate/app/config.h"
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/self_update.h"
+#include "cmd/Runegate/win32/process.h"
+#include "cmd/Runegate/win32/windows_path.h"
 #include "core/platform/utf16.h"
 #include "support/temp_dir.h"
 

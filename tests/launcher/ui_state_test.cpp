@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "cmd/Runegate/main/ui_state.h"
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/ui_state.h"
 #include "launcher_fixture.h"
 
 namespace runegate {
@@ -15,7 +16,7 @@ protected:
 
     void SetUp() override {
         LauncherTest::SetUp();
-        refreshClock = [this] { return now; };
+        launcher.clock = [this] { return now; };
         refresh(true);  // a known last request, whatever earlier tests left
     }
     // Whether a request at this moment reached the window.
@@ -52,9 +53,9 @@ TEST_F(RefreshTest, UnforcedRequestsPassAtMostEvery33Milliseconds) {
 }
 
 TEST_F(RefreshTest, WithoutWindowNothingIsPostedButTheTimeIsStamped) {
-    hwnd = nullptr;
+    launcher.window = nullptr;
     EXPECT_FALSE(requestAt(40ms, false));
-    hwnd = fakeWindow;
+    launcher.window = fakeWindow;
     EXPECT_FALSE(requestAt(50ms, false));  // 10 ms after the unposted request
     EXPECT_TRUE(requestAt(73ms, false));
 }

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
-#include "cmd/Runegate/main/launcher_paths.h"
-#include "cmd/Runegate/main/ui_state.h"
-#include "cmd/Runegate/main/wnd_proc.h"
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/window/wnd_proc.h"
 #include "launcher_fixture.h"
 
 namespace runegate::testing {

@@ -32,7 +32,7 @@ public:
         ++reads_;
         if (pos_ == text_.size()) {
             readPastText_ = true;
-            if (endError_) return std::unexpected(*endError_);
+            if (endError_) return fail(*endError_);
             return 0;
         }
         std::size_t n = std::min({buffer.size(), chunk_, text_.size() - pos_});

@@ -12,7 +12,7 @@ namespace runegate::testing {
 
 Result<Manifest> readManifest(const std::string& updateFolder) {
     auto file = File::openRead(joinPath(updateFolder, "manifest.json"));
-    if (!file) return std::unexpected(file.error());
+    if (!file) return fail(file.error());
     return decodeManifest(*file);
 }
 

@@ -23,12 +23,12 @@ std::string parentOf(const std::string& path) {
 
 Result<std::string> readWhole(const std::string& path) {
     auto file = File::openRead(path);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return fail(file.error());
     std::string out;
     char buffer[65536];
     for (;;) {
         auto n = file->read(buffer);
-        if (!n) return std::unexpected(n.error());
+        if (!n) return fail(n.error());
         if (*n == 0) return out;
         out.append(buffer, *n);
     }
@@ -59,7 +59,7 @@ Status ChunkStoreWriter::writeAtomically(const std::string& rel, std::span<const
     const std::string temp = path + "." + std::to_string(tempCounter_++) + std::string(tempMark);
     if (auto ok = makeDirs(parentOf(path)); !ok) return ok;
     auto file = File::create(temp, 0644);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return fail(file.error());
     auto written = file->write(bytes);
     if (written) written = file->close();
     if (written) written = replaceFile(temp, path);
@@ -96,7 +96,7 @@ Status ChunkStoreWriter::addFile(const std::string& source, const std::string& h
         return {};
     }
     auto in = File::openRead(source);
-    if (!in) return std::unexpected(in.error());
+    if (!in) return fail(in.error());
     std::vector<ChunkRef> chunks;
     auto cut = forEachChunk(*in, description_.params, [&](std::span<const char> chunk) -> Status {
         Sha256 sha;
@@ -119,7 +119,7 @@ Result<PruneCounts> ChunkStoreWriter::prune(const std::vector<FileEntry>& files)
         if (f.Size < description_.threshold) continue;
         const std::string rel = indexPath(f.Hash);
         auto bytes = readWhole(joinPath(folder_, rel));
-        if (!bytes) return std::unexpected(bytes.error());
+        if (!bytes) return fail(bytes.error());
         auto refs = decodeIndex(*bytes, f.Size, description_.params);
         if (!refs) return fail(rel + ": " + refs.error().text());
         indexes.insert(rel);
@@ -134,8 +134,8 @@ Result<PruneCounts> ChunkStoreWriter::prune(const std::vector<FileEntry>& files)
         }
         return {};
     };
-    if (auto ok = sweep("chunks", chunks, removed.chunks); !ok) return std::unexpected(ok.error());
-    if (auto ok = sweep("indexes", indexes, removed.indexes); !ok) return std::unexpected(ok.error());
+    if (auto ok = sweep("chunks", chunks, removed.chunks); !ok) return fail(ok.error());
+    if (auto ok = sweep("indexes", indexes, removed.indexes); !ok) return fail(ok.error());
     return removed;
 }
 

@@ -7,8 +7,8 @@ namespace runegate::mkupdate {
 
 Result<std::string> makeSigningKey(const std::string& path) {
     auto key = generateP256();
-    if (!key) return std::unexpected(key.error());
-    if (auto written = writePrivateKey(path, *key); !written) return std::unexpected(written.error());
+    if (!key) return fail(key.error());
+    if (auto written = writePrivateKey(path, *key); !written) return fail(written.error());
     return publicKeyText(key->point);
 }
 

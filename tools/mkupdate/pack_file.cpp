@@ -72,15 +72,15 @@ Result<Packed> copyCompressed(File& in, File& out, int level) {
     std::vector<char> buffer(chunkSize);
     for (;;) {
         auto n = in.read(buffer);
-        if (!n) return std::unexpected(n.error());
+        if (!n) return fail(n.error());
         if (*n == 0) break;
         std::span<const char> chunk(buffer.data(), *n);
         sha.update(chunk);
-        if (auto ok = gz.write(chunk); !ok) return std::unexpected(ok.error());
+        if (auto ok = gz.write(chunk); !ok) return fail(ok.error());
         packed.size += static_cast<std::int64_t>(*n);
     }
-    if (auto ok = gz.finish(); !ok) return std::unexpected(ok.error());
-    if (auto ok = out.close(); !ok) return std::unexpected(ok.error());
+    if (auto ok = gz.finish(); !ok) return fail(ok.error());
+    if (auto ok = out.close(); !ok) return fail(ok.error());
     packed.hash = sha.hex();
     packed.gzSize = gz.written();
     return packed;
@@ -90,10 +90,10 @@ Result<Packed> copyCompressed(File& in, File& out, int level) {
 
 Result<Packed> packFile(const std::string& source, const std::string& gzPath, int level) {
     auto in = File::openRead(source);
-    if (!in) return std::unexpected(in.error());
-    if (auto ok = makeDirs(parentOf(gzPath)); !ok) return std::unexpected(ok.error());
+    if (!in) return fail(in.error());
+    if (auto ok = makeDirs(parentOf(gzPath)); !ok) return fail(ok.error());
     auto out = File::create(gzPath, 0644);
-    if (!out) return std::unexpected(out.error());
+    if (!out) return fail(out.error());
     auto packed = copyCompressed(*in, *out, level);
     if (!packed) (void)removeFile(gzPath);
     return packed;

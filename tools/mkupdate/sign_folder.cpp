@@ -13,12 +13,12 @@ namespace {
 
 Result<std::string> readFile(const std::string& path, std::int64_t limit) {
     auto file = File::openRead(path);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return fail(file.error());
     std::string text;
     char buffer[64 * 1024];
     for (;;) {
         auto n = file->read(buffer);
-        if (!n) return std::unexpected(n.error());
+        if (!n) return fail(n.error());
         if (*n == 0) return text;
         text.append(buffer, *n);
         if (static_cast<std::int64_t>(text.size()) > limit) return fail(path + ": too large to sign");
@@ -35,32 +35,20 @@ std::int64_t lastSerial(const std::string& updateFolder) {
     return doc ? doc->serial : 0;
 }
 
-Status writeReplacing(const std::string& path, const std::string& text) {
-    std::string temp = path + ".tmp";
-    (void)removeFile(temp);
-    auto file = File::createNew(temp, 0644);
-    if (!file) return std::unexpected(file.error());
-    auto written = file->write(text);
-    if (written) written = file->close();
-    if (written) written = replaceFile(temp, path);
-    if (!written) (void)removeFile(temp);
-    return written;
-}
-
 Status writeSigned(const FolderSigning& s, const std::string& path, std::string_view kind, std::string_view payload) {
     auto doc = makeSigned(s.key, kind, s.serial, s.expires, payload);
-    if (!doc) return std::unexpected(doc.error());
+    if (!doc) return fail(doc.error());
     // A key file whose halves don't belong together signs what nobody can verify.
     if (!openSigned(*doc, std::span(&s.key.point, 1)))
         return fail("the private key's public half doesn't match its secret");
-    return writeReplacing(path, *doc);
+    return writeFileAtomically(path, *doc);
 }
 
 }  // namespace
 
 Result<FolderSigning> prepareSigning(const Options& o) {
     auto key = readPrivateKey(o.signingKey);
-    if (!key) return std::unexpected(key.error());
+    if (!key) return fail(key.error());
     std::int64_t now = std::time(nullptr);
     return FolderSigning{*key, std::max(now, lastSerial(o.updateFolder) + 1), now + std::int64_t{o.validDays} * 86400};
 }
@@ -69,7 +57,7 @@ Status signFolder(const FolderSigning& signing, const std::string& updateFolder,
                   bool news) {
     if (news) {
         auto text = readFile(joinPath(updateFolder, "news.json"), maxSignedDocumentBytes);
-        if (!text) return std::unexpected(text.error());
+        if (!text) return fail(text.error());
         if (auto ok = writeSigned(signing, joinPath(updateFolder, "news.json.signed"), "news", *text); !ok) return ok;
     }
     return writeSigned(signing, joinPath(updateFolder, "manifest.json.signed"), "manifest", manifestText);

@@ -36,7 +36,7 @@ Result<P256KeyPair> decodePrivateKey(std::string_view text) {
 
 Status writePrivateKey(const std::string& path, const P256KeyPair& key) {
     auto file = File::createNew(path, 0600);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return fail(file.error());
     std::string text = encodePrivateKey(key);
     auto written = file->write(text);
     if (written) written = file->close();
@@ -47,12 +47,12 @@ Status writePrivateKey(const std::string& path, const P256KeyPair& key) {
 
 Result<P256KeyPair> readPrivateKey(const std::string& path) {
     auto file = File::openRead(path);
-    if (!file) return std::unexpected(file.error());
+    if (!file) return fail(file.error());
     std::string text(maxKeyFileBytes, '\0');
     std::size_t got = 0;
     while (got < text.size()) {
         auto n = file->read({text.data() + got, text.size() - got});
-        if (!n) return std::unexpected(n.error());
+        if (!n) return fail(n.error());
         if (*n == 0) break;
         got += *n;
     }

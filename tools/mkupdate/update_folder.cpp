@@ -77,47 +77,36 @@ Status copyInto(const std::string& source, const std::string& dest) {
 
 Result<UpdaterInfo> describeLauncher(const std::string& path) {
     auto info = statPath(path);
-    if (!info) return std::unexpected(info.error());
+    if (!info) return fail(info.error());
     auto hash = HashFile(path, nullptr);
-    if (!hash) return std::unexpected(hash.error());
+    if (!hash) return fail(hash.error());
     return UpdaterInfo{info->size, *hash};
-}
-
-Status writeReplacing(const std::string& path, const std::string& text) {
-    std::string temp = path + ".tmp";
-    auto file = File::create(temp, 0644);
-    if (!file) return std::unexpected(file.error());
-    auto written = file->write(text);
-    if (written) written = file->close();
-    if (written) written = replaceFile(temp, path);
-    if (!written) (void)removeFile(temp);
-    return written;
 }
 
 }  // namespace
 
 Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     auto game = statPath(o.gameFolder);
-    if (!game) return std::unexpected(game.error());
+    if (!game) return fail(game.error());
     if (!game->isDir) return fail(o.gameFolder + " is not a folder");
     std::error_code ec;
     if (fs::equivalent(pathOf(o.gameFolder), pathOf(o.updateFolder), ec)) return fail("the update folder must not be the game folder");
     std::optional<FolderSigning> signing;
     if (!o.signingKey.empty()) {
         auto prepared = prepareSigning(o);
-        if (!prepared) return std::unexpected(prepared.error());
+        if (!prepared) return fail(prepared.error());
         signing = *prepared;
     }
 
     auto rels = listGameFiles(o.gameFolder, o.updateFolder, warn);
-    if (!rels) return std::unexpected(rels.error());
-    if (auto ok = makeDirs(o.updateFolder); !ok) return std::unexpected(ok.error());
+    if (!rels) return fail(rels.error());
+    if (auto ok = makeDirs(o.updateFolder); !ok) return fail(ok.error());
 
     const StoreDescription description{ChunkParams{}, o.storeThreshold};
     ChunkStoreWriter store(o.updateFolder, description, o.level);
     Manifest manifest;
     auto files = packAll(o, *rels, o.store ? &store : nullptr);
-    if (!files) return std::unexpected(files.error());
+    if (!files) return fail(files.error());
     manifest.Files = std::move(*files);
     manifest.Generated = utcNow();
     manifest.Settings = o.settings;
@@ -126,19 +115,18 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
 
     if (!o.launcher.empty()) {
         auto launcher = describeLauncher(o.launcher);
-        if (!launcher) return std::unexpected(launcher.error());
-        if (auto ok = copyInto(o.launcher, joinPath(o.updateFolder, "Runegate.exe")); !ok) return std::unexpected(ok.error());
+        if (!launcher) return fail(launcher.error());
+        if (auto ok = copyInto(o.launcher, joinPath(o.updateFolder, "Runegate.exe")); !ok) return fail(ok.error());
         manifest.Updater = *launcher;
     }
     if (!o.news.empty()) {
-        if (auto ok = copyInto(o.news, joinPath(o.updateFolder, "news.json")); !ok) return std::unexpected(ok.error());
+        if (auto ok = copyInto(o.news, joinPath(o.updateFolder, "news.json")); !ok) return fail(ok.error());
     }
     std::string manifestText = encodeManifest(manifest);
-    if (auto ok = writeReplacing(joinPath(o.updateFolder, "manifest.json"), manifestText); !ok)
-        return std::unexpected(ok.error());
+    if (auto ok = writeFileAtomically(joinPath(o.updateFolder, "manifest.json"), manifestText); !ok)
+        return fail(ok.error());
     if (signing) {
-        if (auto ok = signFolder(*signing, o.updateFolder, manifestText, !o.news.empty()); !ok)
-            return std::unexpected(ok.error());
+        if (auto ok = signFolder(*signing, o.updateFolder, manifestText, !o.news.empty()); !ok) return fail(ok.error());
     }
 
     Summary summary{manifest.Files.size()};
@@ -146,7 +134,7 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     summary.store = store.counts();
     if (o.prune) {
         auto pruned = store.prune(o.store ? manifest.Files : std::vector<FileEntry>{});
-        if (!pruned) return std::unexpected(pruned.error());
+        if (!pruned) return fail(pruned.error());
         summary.pruned = *pruned;
     }
     for (const auto& f : manifest.Files) {

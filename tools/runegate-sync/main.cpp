@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/engine/engine.h"
+#include "core/engine/outcome.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
 #include "core/signing/public_key.h"
@@ -108,14 +109,6 @@ std::optional<FolderLock> lockFolder(const Args& args) {
     return std::nullopt;
 }
 
-std::string outcome(const SyncResult& result, bool full) {
-    if (result.error) return "Update failed: " + result.error->text();
-    if (result.count > 0)
-        return "Update complete - " + std::to_string(result.count) + " file(s) updated. Good luck, have fun!";
-    if (full) return "Full check complete - all files are OK.";
-    return "Your game is up to date.";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +150,6 @@ int main(int argc, char** argv) {
     }
     SyncResult result = engine->Sync(ctx, *manifest, args->full);
     display->finish();
-    std::cout << outcome(result, args->full) << std::endl;
+    std::cout << outcomeText(result, args->full) << std::endl;
     return result.error ? 1 : 0;
 }

@@ -1,0 +1,72 @@
+#include "cmd/Runegate/app/config.h"
+
+#include <span>
+
+#include "core/platform/fs.h"
+
+namespace runegate {
+
+const std::string_view defaultIniText =
+    "[Runegate]\n"
+    "; Address of the folder where you uploaded the output of Runeforge\n"
+    "; (the folder that contains manifest.json). Example:\n"
+    "; UpdateUrl=https://www.example.com/update/\n"
+    "UpdateUrl=\n"
+    "\n"
+    "; Optional - normally these come from the server (builder.ini) automatically.\n"
+    "Website=\n"
+    "Register=\n"
+    "LoginServer=\n"
+    "GameServer=\n";
+
+namespace {
+
+// Only where no file of that name exists (createNew decides that in one step, and opens no
+// link or folder in its place): a file that is there but can't be read now (held open by
+// another program, no permission) holds what the user wrote. Nothing can be done about a
+// folder that can't be written; the keys then read as empty.
+void writeDefaultIni(const std::string& path) {
+    auto file = File::createNew(path, 0644);
+    if (!file) return;
+    (void)file->write(std::span(defaultIniText.data(), defaultIniText.size()));
+    (void)file->close();
+}
+
+std::string value(const IniMap& ini, const std::string& key) {
+    auto it = ini.find(key);
+    return it == ini.end() ? std::string() : it->second;
+}
+
+}  // namespace
+
+IniMap readConfig(const std::string& path) {
+    // A file that opens but can't be read through keeps the keys read before the fault:
+    // replacing it would throw away what the user wrote.
+    if (auto ini = ReadIni(path)) return std::move(ini->values);
+    writeDefaultIni(path);
+    if (auto ini = ReadIni(path)) return std::move(ini->values);
+    return {};
+}
+
+Settings startupSettings(const IniMap& ini) {
+    Settings s;
+    s.ServerName = "Kestrana";
+    s.WebsiteURL = value(ini, "website");
+    s.RegisterURL = value(ini, "register");
+    s.LoginServer = value(ini, "loginserver");
+    s.GameServer = value(ini, "gameserver");
+    s.GameExe = "system/l2.exe";
+    return s;
+}
+
+std::string configuredUpdateURL(const IniMap& ini) {
+    std::string url = value(ini, "updateurl");
+    const char* blanks = " \t\r\n\v\f";
+    auto first = url.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return url.substr(first, url.find_last_not_of(blanks) - first + 1);
+}
+
+std::string configuredPublicKeys(const IniMap& ini) { return value(ini, "publickey"); }
+
+}  // namespace runegate

@@ -1,0 +1,130 @@
+#include "cmd/Runegate/app/update_run.h"
+
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/news.h"
+#include "cmd/Runegate/app/self_update.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "core/engine/outcome.h"
+#include "core/manifest/hash_file.h"
+#include "core/manifest/paths.h"
+#include "core/signing/public_key.h"
+#include "core/signing/signed_document.h"
+
+namespace runegate {
+
+namespace {
+
+// clearBusy is the last thing a run does, however it ends.
+struct BusyGuard {
+    ~BusyGuard() { clearBusy(); }
+};
+
+// Whether the manifest offers a launcher other than the one running.
+bool launcherDiffers(const Manifest& manifest) {
+    if (!manifest.Updater || manifest.Updater->Hash.empty()) return false;
+    auto own = HashFile(launcher.exePath, nullptr);
+    return own && *own != manifest.Updater->Hash;
+}
+
+// Why nothing of the server's is taken this run: a refused signature in its own words, else
+// the server out of reach (the error's own text isn't shown).
+std::string fetchFailureText(const Error& error) {
+    if (error.is(errRefused())) return "Update refused: " + error.text() + ". You can still play.";
+    return "Cannot reach the update server. You can still play.";
+}
+
+// Nothing of the server's is taken this run: PLAY as it is, no news.
+void endWithoutServer(const std::string& status) {
+    setStatus(status, true);
+    allowPlay();
+    std::lock_guard lock(uiState.mu);
+    uiState.newsMessage = "News unavailable.";
+}
+
+}  // namespace
+
+void updateRun(bool updated, bool full) {
+    {
+        std::lock_guard lock(uiState.mu);
+        uiState.busy = true;
+        uiState.canPlay = false;
+        uiState.showProgress = false;
+    }
+    BusyGuard busyGuard;
+
+    if (launcher.updateURL.empty()) {
+        setStatus("Update server is not configured (Runegate.ini). You can still play.", true);
+        allowPlay();
+        return;
+    }
+    // A key that can't be read must not leave the launcher taking unsigned updates.
+    auto keys = parsePublicKeys(launcher.publicKeys);
+    if (!keys) return endWithoutServer("Update refused: PublicKey in Runegate.ini is not a key. You can still play.");
+    if (!launcher.engine) {
+        launcher.engine = NewEngine(launcher.exeDir, launcher.updateURL);
+        launcher.engine->PublicKeys = *keys;
+        launcher.engine->OnProgress = progressSink;
+    }
+    setStatus("Connecting to update server...", false);
+
+    auto manifest = launcher.engine->FetchManifest(Context::background());
+    if (!manifest) return endWithoutServer(fetchFailureText(manifest.error()));
+    applySettings(manifest->Settings);
+    if (!full) launcher.startTask(loadNews);
+
+    if (!updated && launcherDiffers(*manifest)) {
+        // A launcher that can't be replaced now still brings the game files in line: they
+        // matter more to the player, and the next start tries the launcher again.
+        if (Status handedOver = selfUpdate(*manifest)) return;
+    }
+
+    SyncResult result = launcher.engine->Sync(Context::background(), *manifest, full);
+    {
+        std::lock_guard lock(uiState.mu);
+        uiState.showProgress = false;
+        uiState.fileName.clear();
+    }
+    setStatus(outcomeText(result, full, shortErr), result.error.has_value());
+    allowPlay();
+}
+
+void applySettings(const Settings& s) {
+    std::lock_guard lock(uiState.mu);
+    Settings& current = uiState.settings;
+    for (auto field : {&Settings::ServerName, &Settings::WebsiteURL, &Settings::RegisterURL, &Settings::NewsURL,
+                       &Settings::LoginServer, &Settings::GameServer}) {
+        if (!(s.*field).empty()) current.*field = s.*field;
+    }
+    if (!s.GameExe.empty()) {
+        if (auto clean = CleanRel(s.GameExe)) current.GameExe = *clean;
+    }
+}
+
+void progressSink(const Progress& p) {
+    {
+        std::lock_guard lock(uiState.mu);
+        uiState.status = p.Status;
+        uiState.statusIsError = false;
+        uiState.showProgress = true;
+        uiState.fileName = p.FileName;
+        uiState.fileFrac = frac(p.FileDone, p.FileTotal);
+        uiState.totalFrac = frac(p.AllDone, p.AllTotal);
+    }
+    refresh(false);
+}
+
+void clearBusy() {
+    {
+        std::lock_guard lock(uiState.mu);
+        uiState.busy = false;
+    }
+    refresh(true);
+}
+
+std::string shortErr(const Error& error) {
+    const std::string& text = error.text();
+    if (text.size() <= 90) return text;
+    return text.substr(0, 90) + "...";
+}
+
+}  // namespace runegate

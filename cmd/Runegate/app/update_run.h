@@ -1,0 +1,27 @@
+#pragma once
+// One update run: fetch the manifest, take over the server's settings, replace the launcher
+// when the server offers another, bring the game folder in line, and report the outcome.
+
+#include <string>
+
+#include "core/engine/engine.h"
+
+namespace runegate {
+
+// updated: no launcher self-update in this run. full: re-hash every file, don't load news.
+void updateRun(bool updated, bool full);
+
+// The manifest's non-empty settings replace those in uiState; a GameExe only when it is a
+// clean relative path.
+void applySettings(const Settings& s);
+
+// The engine's progress callback: status line and both bars, throttled repaint.
+void progressSink(const Progress& p);
+
+// Ends a run: busy cleared, forced repaint.
+void clearBusy();
+
+// The error's text cut to its first 90 bytes followed by "..." when longer.
+std::string shortErr(const Error& error);
+
+}  // namespace runegate

@@ -1,0 +1,73 @@
+// Runegate.exe: reads Runegate.ini beside itself, opens the window, keeps the game folder
+// in line with the update server in the background, and starts the game on request.
+
+#include <windows.h>
+
+#include "cmd/Runegate/app/config.h"
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/self_update.h"
+#include "cmd/Runegate/app/server_status.h"
+#include "cmd/Runegate/app/single_run.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/app/update_run.h"
+#include "cmd/Runegate/win32/process.h"
+#include "cmd/Runegate/win32/windows_path.h"
+#include "cmd/Runegate/window/window.h"
+#include "core/platform/utf16.h"
+
+using namespace runegate;
+
+namespace {
+
+// Without a window nothing would show what an update does or let the user stop it, so
+// nothing runs at all.
+[[noreturn]] void exitWithoutWindow(const Error& why) {
+    std::wstring text = u16("Runegate could not open its window: " + why.text());
+    MessageBoxW(nullptr, text.c_str(), L"Runegate", MB_OK | MB_ICONERROR);
+    ExitProcess(1);
+}
+
+}  // namespace
+
+int main() {
+    // main runs on the process's first thread, which creates the window and runs its
+    // message loop: nothing to bind.
+    SetProcessDPIAware();
+
+    launcher.exePath = executablePath();
+    launcher.exeDir = folderOf(launcher.exePath);
+    bool updated = startedUpdated(commandLineArgs());
+
+    // Held until the process ends. A lock that can't be made for another reason (a file
+    // system without locks) leaves the launcher working as it did before there were locks.
+    auto folderLock = claimGameFolder(launcher.exeDir, updated);
+    if (!folderLock && folderLock.error().is(errFolderLocked())) {
+        showRunningLauncher(launcher.exeDir, windowClassName);
+        ExitProcess(0);
+    }
+
+    launcher.startTask(removeOldLauncher);
+
+    IniMap ini = readConfig(joinWindowsPath(launcher.exeDir, "Runegate.ini"));
+    launcher.updateURL = configuredUpdateURL(ini);
+    launcher.publicKeys = configuredPublicKeys(ini);
+    // No task that touches uiState exists yet. The start-up run counts as busy from here,
+    // before the window takes input, so that an early FULL CHECK can't start a second run.
+    uiState.settings = startupSettings(ini);
+    uiState.busy = true;
+
+    if (auto shown = createWindow(); !shown) exitWithoutWindow(shown.error());
+    launcher.startTask([updated] { updateRun(updated, false); });
+    launcher.startTask(statusLoop);
+
+    MSG msg;
+    for (;;) {
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    // End now: the background tasks are not waited for, and nothing may be torn down
+    // under them by static destructors.
+    ExitProcess(0);
+}

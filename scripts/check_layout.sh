@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Checks that the folders keep the architecture they show:
+#  - cmd/Runegate/app/ (what the launcher does) never includes a header of cmd/Runegate/window/;
+#  - a Windows system header appears only in the files that talk to Windows (the list below).
+# Prints each offending line and fails when there is one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The files that may include Windows headers, as shell patterns over tracked paths.
+windows_files=(
+  'cmd/Runegate/win32/*'             # the Windows bindings
+  'cmd/Runegate/window/*'            # the window and its pixels
+  'cmd/Runegate/main.cpp'            # start-up and the message loop
+  'cmd/Runegate/res/*.rc'            # the resource script
+  'cmd/Runegate/app/launcher.h'      # the window handle and the seam that posts to it
+  'cmd/Runegate/app/actions.cpp'     # minimise and close the window, the error box's icon
+  'cmd/Runegate/app/self_update.cpp' # close the window, remove the old launcher
+  'core/platform/*_windows.cpp'      # the engine's one file per platform service
+  'core/platform/*_winhttp.cpp'
+  'core/platform/*_bcrypt.cpp'
+  'tests/launcher/*'                 # the launcher's tests (Windows only)
+  'tests/e2e/hold_file.cpp'          # holds a game file open the Windows way
+  'tests/support/socket.cpp'         # sockets for the scripted server on either system
+  'tests/core/download_test.cpp'     # a file held open by another handle
+  'tests/core/folder_lock_test.cpp'  # a lock held by another process
+)
+windows_header='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(windows|windowsx|winhttp|winsock2|ws2tcpip|shellapi|bcrypt|wincrypt|winternl|winioctl|shlobj|shlwapi|commctrl|objbase|winuser|wingdi|winbase|winreg|winerror|ntstatus|tlhelp32|psapi|io|direct)\.h>'
+
+allowed() {
+  local pattern
+  for pattern in "${windows_files[@]}"; do
+    # shellcheck disable=SC2053  # a pattern, matched on purpose
+    [[ "$1" == $pattern ]] && return 0
+  done
+  return 1
+}
+
+status=0
+while IFS= read -r hit; do
+  echo "layout: app/ includes window/: $hit" >&2
+  status=1
+done < <(git grep --untracked -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"cmd/Runegate/window/' -- 'cmd/Runegate/app/' || true)
+
+while IFS= read -r hit; do
+  allowed "${hit%%:*}" && continue
+  echo "layout: Windows header outside the files that talk to Windows: $hit" >&2
+  status=1
+done < <(git grep --untracked -niE "$windows_header" -- '*.cpp' '*.h' '*.c' '*.rc' || true)
+
+[ "$status" -eq 0 ] && echo "layout: app/ and window/ apart, Windows headers where they belong"
+exit "$status"

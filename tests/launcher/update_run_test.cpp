@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/app/update_run.h"
+#include "core/platform/fs.h"
+#include "launcher_fixture.h"
+#include "support/update_fixture.h"
+#include "tests/core/signing_vectors.h"
+
+namespace runegate {
+namespace {
+
+using namespace testing;
+
+// What a run leaves on screen.
+struct Outcome {
+    std::string status;
+    bool statusIsError;
+    bool canPlay;
+    bool busy;
+    bool showProgress;
+    std::string fileName;
+    std::string newsMessage;
+    std::vector<NewsItem> news;
+    Settings settings;
+};
+
+Outcome outcome() {
+    std::lock_guard lock(uiState.mu);
+    return {uiState.status,   uiState.statusIsError, uiState.canPlay,     uiState.busy,    uiState.showProgress,
+            uiState.fileName, uiState.newsMessage,   uiState.news,        uiState.settings};
+}
+
+std::string manifestJson(const std::vector<FileEntry>& files, const std::string& members = "") {
+    std::string json = "{" + members + (members.empty() ? "" : ",") + "\"files\":[";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const FileEntry& f = files[i];
+        json += (i ? "," : "") + std::string("{\"p\":\"") + f.Path + "\",\"s\":" + std::to_string(f.Size) +
+                ",\"h\":\"" + f.Hash + "\",\"z\":" + std::to_string(f.GzSize) + "}";
+    }
+    return json + "]}";
+}
+
+class UpdateRunTest : public LauncherTest, protected UpdateFixture {
+protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        launcher.exeDir = game.path();
+        launcher.exePath = game.file("Runegate.exe");
+        writeFile(launcher.exePath, "the running launcher");
+        launcher.updateURL = server.url("/update");
+    }
+    // The fixture's engine as the process's one engine, retrying downloads without pauses.
+    void useEngineWithoutRetryPauses() {
+        launcher.engine = std::move(UpdateFixture::engine);
+        launcher.engine->OnProgress = progressSink;
+        launcher.engine->RetryWait = [](std::chrono::seconds) {};
+    }
+    void serveManifest(const std::vector<FileEntry>& files, const std::string& members = "") {
+        server.route("/update/manifest.json", respondWith(200, manifestJson(files, members)));
+    }
+    int requestsFor(const std::string& path) const {
+        int n = 0;
+        for (const auto& r : server.requests()) n += r.path == path;
+        return n;
+    }
+};
+
+TEST_F(UpdateRunTest, WithoutUpdateAddressThePlayerCanStillPlay) {
+    launcher.updateURL.clear();
+    updateRun(false, false);
+    Outcome o = outcome();
+    EXPECT_EQ(o.status, "Update server is not configured (Runegate.ini). You can still play.");
+    EXPECT_TRUE(o.statusIsError);
+    EXPECT_TRUE(o.canPlay);
+    EXPECT_FALSE(o.busy);
+    EXPECT_EQ(launcher.engine, nullptr);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_GT(posted(WM_APP), 0);
+}
+
+TEST_F(UpdateRunTest, UnreachableServerSaysSoAndKeepsLoadedNews) {
+    struct Row {
+        const char* name;
+        TestHandler answer;
+    };
+    const std::vector<Row> rows = {
+        {"not found", respondWith(404, "")},
+        {"not a manifest", respondWith(200, "<html>maintenance</html>")},
+    };
+    const NewsItem earlier{"1 Dec", "Loaded before", "text"};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            std::lock_guard lock(uiState.mu);
+            uiState.news = {earlier};
+        }
+        server.route("/update/manifest.json", row.answer);
+        updateRun(true, true);
+        Outcome o = outcome();
+        EXPECT_EQ(o.status, "Cannot reach the update server. You can still play.");
+        EXPECT_TRUE(o.statusIsError);
+        EXPECT_TRUE(o.canPlay);
+        EXPECT_FALSE(o.busy);
+        EXPECT_EQ(o.newsMessage, "News unavailable.");
+        EXPECT_EQ(o.news, std::vector<NewsItem>{earlier});
+    }
+    EXPECT_EQ(tasksStarted(), 0);  // no news loader without a manifest
+}
+
+TEST_F(UpdateRunTest, UpToDateRunAppliesSettingsAndLoadsNews) {
+    FileEntry entry = publish("system/l2.exe", "game client");
+    writeFile(game.file("system/l2.exe"), "game client");
+    serveManifest({entry}, R"("settings":{"serverName":"Aden","news":"feed/news.json","exe":"system\\game.exe"})");
+    std::string news = "[";
+    for (int i = 1; i <= 5; ++i) news += (i > 1 ? "," : "") + std::string(R"({"date":"d","title":"t)") + std::to_string(i) + R"(","text":"x"})";
+    server.route("/update/feed/news.json", respondWith(200, news + "]"));
+    {
+        std::lock_guard lock(uiState.mu);
+        uiState.settings = Settings{"Kestrana", "https://site", "", "", "", "", "system/l2.exe"};
+    }
+
+    updateRun(false, false);
+    joinTasks();
+
+    Outcome o = outcome();
+    EXPECT_EQ(o.status, "Your game is up to date.");
+    EXPECT_FALSE(o.statusIsError);
+    EXPECT_TRUE(o.canPlay);
+    EXPECT_FALSE(o.busy);
+    EXPECT_FALSE(o.showProgress);
+    EXPECT_EQ(o.fileName, "");
+    EXPECT_EQ(o.settings, (Settings{"Aden", "https://site", "", "feed/news.json", "", "", "system/game.exe"}));
+    ASSERT_EQ(o.news.size(), 5u);
+    EXPECT_EQ(o.news[4].Title, "t5");
+    EXPECT_EQ(o.newsMessage, "");
+    EXPECT_EQ(tasksStarted(), 1);
+
+    // The run made the process's engine for the configured folder and address.
+    ASSERT_NE(launcher.engine, nullptr);
+    EXPECT_EQ(launcher.engine->Root, launcher.exeDir);
+    EXPECT_EQ(launcher.engine->BaseURL, launcher.updateURL);
+    EXPECT_TRUE(static_cast<bool>(launcher.engine->OnProgress));
+}
+
+TEST_F(UpdateRunTest, EmptyNewsListSaysNoNewsYet) {
+    serveManifest({});
+    server.route("/update/news.json", respondWith(200, "[]"));
+    updateRun(false, false);
+    joinTasks();
+    EXPECT_EQ(outcome().newsMessage, "No news yet.");
+}
+
+TEST_F(UpdateRunTest, FinalMessageByOutcome) {
+    struct Row {
+        const char* name;
+        bool full;
+        int missing;  // of the two files
+        std::string status;
+    };
+    const std::vector<Row> rows = {
+        {"one file downloaded", false, 1, "Update complete - 1 file(s) updated. Good luck, have fun!"},
+        {"full check downloads two", true, 2, "Update complete - 2 file(s) updated. Good luck, have fun!"},
+        {"full check, all fine", true, 0, "Full check complete - all files are OK."},
+        {"nothing to do", false, 0, "Your game is up to date."},
+    };
+    std::vector<FileEntry> files = {publish("system/a.dat", "first file"), publish("maps/b.dat", "second file")};
+    serveManifest(files);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int i = 0; i < 2; ++i) {
+            std::string path = game.file(files[i].Path);
+            if (i < row.missing) (void)removeFile(path);
+            else writeFile(path, i == 0 ? "first file" : "second file");
+        }
+        updateRun(true, row.full);
+        Outcome o = outcome();
+        EXPECT_EQ(o.status, row.status);
+        EXPECT_FALSE(o.statusIsError);
+        EXPECT_TRUE(o.canPlay);
+        EXPECT_FALSE(o.busy);
+        EXPECT_FALSE(o.showProgress);
+        EXPECT_EQ(readFile(game.file("system/a.dat")), "first file");
+        EXPECT_EQ(readFile(game.file("maps/b.dat")), "second file");
+    }
+    joinTasks();
+    EXPECT_EQ(tasksStarted(), 2);               // news only from the two normal runs
+    EXPECT_EQ(requestsFor("/update/news.json"), 2);
+}
+
+TEST_F(UpdateRunTest, SyncFailureIsShownCutTo90Bytes) {
+    useEngineWithoutRetryPauses();
+    std::string rel = "system/" + std::string(100, 'n') + ".dat";
+    FileEntry entry = publish(rel, "content");
+    server.route("/update/files/" + rel + ".gz", respondWith(404, ""));
+    serveManifest({entry});
+
+    updateRun(true, true);
+    Outcome o = outcome();
+    // The error begins with the failing file's path, which alone is longer than the cut.
+    EXPECT_EQ(o.status, "Update failed: " + rel.substr(0, 90) + "...");
+    EXPECT_TRUE(o.statusIsError);
+    EXPECT_TRUE(o.canPlay);
+    EXPECT_FALSE(o.busy);
+    EXPECT_FALSE(o.showProgress);
+    EXPECT_EQ(requestsFor("/update/files/" + rel + ".gz"), 3);
+}
+
+TEST_F(UpdateRunTest, LauncherIsLeftAloneWhenNoReplacementIsDue) {
+    std::string own = readFile(launcher.exePath);
+    struct Row {
+        const char* name;
+        bool updated, full;
+        std::string updater;
+    };
+    const std::vector<Row> rows = {
+        {"started with --updated", true, false, R"("updater":{"s":3,"h":")" + sha256Hex("new") + R"("})"},
+        {"full check", true, true, R"("updater":{"s":3,"h":")" + sha256Hex("new") + R"("})"},
+        {"same launcher", false, false, R"("updater":{"s":3,"h":")" + sha256Hex(own) + R"("})"},
+        {"empty hash", false, false, R"("updater":{"s":3,"h":""})"},
+        {"no updater entry", false, false, ""},
+    };
+    server.route("/update/Runegate.exe", respondWith(200, "new"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        serveManifest({}, row.updater);
+        updateRun(row.updated, row.full);
+        EXPECT_EQ(outcome().status, row.full ? "Full check complete - all files are OK." : "Your game is up to date.");
+        EXPECT_TRUE(outcome().canPlay);
+    }
+    EXPECT_EQ(requestsFor("/update/Runegate.exe"), 0);
+    EXPECT_EQ(readFile(launcher.exePath), own);
+    EXPECT_EQ(posted(WM_CLOSE), 0);
+}
+
+TEST_F(UpdateRunTest, DifferentLauncherIsReplacedInsteadOfSyncing) {
+    std::string newLauncher = probeBytes();
+    server.route("/update/Runegate.exe", respondWith(200, newLauncher));
+    FileEntry entry = publish("system/l2.exe", "game client");
+    serveManifest({entry}, R"("updater":{"s":)" + std::to_string(newLauncher.size()) + R"(,"h":")" +
+                               sha256Hex(newLauncher) + R"("})");
+
+    ProbeListener listener;
+    updateRun(false, false);
+    ASSERT_TRUE(listener.wait(launcher.exeDir));
+
+    Outcome o = outcome();
+    EXPECT_EQ(o.status, "Updating Runegate...");
+    EXPECT_FALSE(o.canPlay);  // the window is closing
+    EXPECT_FALSE(o.busy);
+    EXPECT_EQ(posted(WM_CLOSE), 1);
+    EXPECT_EQ(readFile(launcher.exePath), newLauncher);
+    EXPECT_EQ(requestsFor("/update/files/system/l2.exe.gz"), 0);
+}
+
+TEST_F(WorkerTest, WithAKeyOnlyAVerifiedManifestIsTaken) {
+    publicKeys = testPublicKeyB + "," + testPublicKeyA;
+    serveManifest({}, R"("settings":{"exe":"system/unsigned.exe"})");
+    std::string rewritten = signedSerial5;
+    rewritten.replace(rewritten.find("system/game.exe"), 15, "system/evil.exe");
+    server.route("/update/manifest.json.signed", respondWith(200, rewritten));
+    const Settings before = outcome().settings;
+
+    worker(false, false);
+    Outcome refused = outcome();
+    EXPECT_EQ(refused.status, "Update refused: bad signature. You can still play.");
+    EXPECT_TRUE(refused.statusIsError);
+    EXPECT_TRUE(refused.canPlay);
+    EXPECT_FALSE(refused.busy);
+    EXPECT_EQ(refused.newsMessage, "News unavailable.");
+    EXPECT_EQ(refused.settings, before);  // PLAY starts what it started before
+    EXPECT_EQ(tasksStarted(), 0);
+    EXPECT_FALSE(std::filesystem::exists(fsPath(game.file("Runegate.trust"))));
+
+    server.route("/update/manifest.json.signed", respondWith(200, signedSerial5));
+    worker(true, false);
+    Outcome taken = outcome();
+    EXPECT_EQ(taken.status, "Your game is up to date.");
+    EXPECT_EQ(taken.settings.GameExe, "system/game.exe");
+    EXPECT_TRUE(std::filesystem::exists(fsPath(game.file("Runegate.trust"))));
+    EXPECT_EQ(requestsFor("/update/manifest.json"), 0);
+}
+
+TEST_F(WorkerTest, AnUnreadableKeyRefusesEveryUpdate) {
+    publicKeys = "runegate-p256:not-a-key";
+    serveManifest({}, R"("settings":{"exe":"system/unsigned.exe"})");
+    worker(false, false);
+    Outcome o = outcome();
+    EXPECT_EQ(o.status, "Update refused: PublicKey in Runegate.ini is not a key. You can still play.");
+    EXPECT_TRUE(o.statusIsError);
+    EXPECT_TRUE(o.canPlay);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(ShortErrTest, CutsAfter90Bytes) {
+    struct Row {
+        std::string text, want;
+    };
+    const std::string ninety(90, 'e');
+    const std::string euro = "\xE2\x82\xAC";  // three bytes
+    const std::vector<Row> rows = {
+        {"", ""},
+        {"short", "short"},
+        {ninety, ninety},
+        {ninety + "x", ninety + "..."},
+        {std::string(89, 'e') + euro, std::string(89, 'e') + "\xE2..."},  // bytes, not characters
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text.size());
+        EXPECT_EQ(shortErr(Error(row.text)), row.want);
+    }
+}
+
+class SettingsTest : public LauncherTest {};
+
+TEST_F(SettingsTest, NonEmptyValuesAndCleanGameExeReplace) {
+    const Settings start{"Kestrana", "https://a", "https://r", "", "login:1", "game:2", "system/l2.exe"};
+    struct Row {
+        const char* name;
+        Settings incoming, want;
+    };
+    const std::vector<Row> rows = {
+        {"all empty", Settings{}, start},
+        {"every field", Settings{"Aden", "https://b", "https://s", "n.json", "l:3", "g:4", "bin/game.exe"},
+         Settings{"Aden", "https://b", "https://s", "n.json", "l:3", "g:4", "bin/game.exe"}},
+        {"backslashes", Settings{.GameExe = "system\\game.exe"}, Settings{start.ServerName, start.WebsiteURL,
+         start.RegisterURL, "", start.LoginServer, start.GameServer, "system/game.exe"}},
+        {"climbs out", Settings{.GameExe = "../other/l2.exe"}, start},
+        {"names a drive", Settings{.GameExe = "C:/Windows/notepad.exe"}, start},
+        {"absolute", Settings{.GameExe = "/system/l2.exe"}, start},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            std::lock_guard lock(uiState.mu);
+            uiState.settings = start;
+        }
+        applySettings(row.incoming);
+        std::lock_guard lock(uiState.mu);
+        EXPECT_EQ(uiState.settings, row.want);
+    }
+}
+
+TEST_F(SettingsTest, ProgressReportFillsTheProgressArea) {
+    launcher.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::hours(2000)); };
+    refresh(true);
+    int before = posted(WM_APP);
+    setStatus("Connecting to update server...", true);
+    progressSink(Progress{"Downloading 1 / 2", "system/l2.exe", 30, 60, 90, 60});
+    std::lock_guard lock(uiState.mu);
+    EXPECT_EQ(uiState.status, "Downloading 1 / 2");
+    EXPECT_FALSE(uiState.statusIsError);
+    EXPECT_TRUE(uiState.showProgress);
+    EXPECT_EQ(uiState.fileName, "system/l2.exe");
+    EXPECT_DOUBLE_EQ(uiState.fileFrac, 0.5);
+    EXPECT_DOUBLE_EQ(uiState.totalFrac, 1);
+    EXPECT_EQ(posted(WM_APP), before + 1);  // the report's request is throttled, the status one forced
+}
+
+}  // namespace
+}  // namespace runegate
