@@ -18,11 +18,14 @@ windows_files=(
   'core/platform/*_windows.cpp'      # the engine's one file per platform service
   'core/platform/*_winhttp.cpp'
   'core/platform/*_bcrypt.cpp'
+  'core/platform/*_bcrypt.h'         # what the BCrypt files share
+  'tools/mkupdate/utf8_paths.cpp'    # mkupdate.exe's arguments and paths as UTF-8
   'tests/launcher/*'                 # the launcher's tests (Windows only)
   'tests/e2e/hold_file.cpp'          # holds a game file open the Windows way
   'tests/support/socket.cpp'         # sockets for the scripted server on either system
   'tests/core/download_test.cpp'     # a file held open by another handle
   'tests/core/folder_lock_test.cpp'  # a lock held by another process
+  'tests/tools/*_windows.cpp'        # the tools started the Windows way under Wine
 )
 windows_header='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(windows|windowsx|winhttp|winsock2|ws2tcpip|shellapi|bcrypt|wincrypt|winternl|winioctl|shlobj|shlwapi|commctrl|objbase|winuser|wingdi|winbase|winreg|winerror|ntstatus|tlhelp32|psapi|io|direct)\.h>'
 
