@@ -1,5 +1,7 @@
 #include "core/engine/chunked_download.h"
 
+#include <functional>
+
 #include "core/engine/count_reader.h"
 #include "core/engine/engine.h"
 #include "core/engine/gzip_bound.h"
@@ -37,10 +39,13 @@ Result<std::string> readBody(Reader& body, std::int64_t limit, const ChunkFn& on
 // staged. One chunk is held at a time.
 class ChunkAssembler : public Reader {
 public:
-    ChunkAssembler(Engine& engine, const Context& ctx, const std::vector<ChunkRef>& chunks,
+    // fetchStored: one chunk's stored bytes from the store, by its path there.
+    using FetchFn = std::function<Result<HttpResponse>(const std::string& path)>;
+
+    ChunkAssembler(FetchFn fetchStored, const std::vector<ChunkRef>& chunks,
                    const std::unordered_map<std::string, LocalChunk>& local, File* localFile, ChunkStaging& staging,
                    const ChunkFn& onBytes)
-        : engine_(engine), ctx_(ctx), chunks_(chunks), local_(local), localFile_(localFile), staging_(staging),
+        : fetchStored_(std::move(fetchStored)), chunks_(chunks), local_(local), localFile_(localFile), staging_(staging),
           onBytes_(onBytes) {}
 
     Result<std::size_t> read(std::span<char> buffer) override {
@@ -64,8 +69,7 @@ private:
         if (staging_.has(ref)) {
             if (auto staged = staging_.take(ref)) return staged;
         }
-        auto response = engine_.get(ctx_, JoinURL(engine_.BaseURL, chunkPath(ref.hash)), std::chrono::seconds(0),
-                                    chunkIdleLimit, /*stored=*/true);
+        auto response = fetchStored_(chunkPath(ref.hash));
         if (!response) return fail(response.error());
         auto stored = readBody(*response->body, ref.stored, onBytes_);
         if (!stored) return fail(stored.error());
@@ -87,8 +91,7 @@ private:
         return out;
     }
 
-    Engine& engine_;
-    const Context& ctx_;
+    FetchFn fetchStored_;
     const std::vector<ChunkRef>& chunks_;
     const std::unordered_map<std::string, LocalChunk>& local_;
     File* localFile_;
@@ -158,7 +161,10 @@ std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::str
     auto file = File::createNew(temp, 0666);
     if (!file) return std::nullopt;
     if (onPlan) onPlan(plan.bytes);
-    ChunkAssembler assembled(*this, ctx, *chunks, local, localFile ? &*localFile : nullptr, staging, onBytes);
+    auto fetchStored = [&](const std::string& path) {
+        return get(ctx, JoinURL(BaseURL, path), std::chrono::seconds(0), chunkIdleLimit, /*stored=*/true);
+    };
+    ChunkAssembler assembled(fetchStored, *chunks, local, localFile ? &*localFile : nullptr, staging, onBytes);
     auto outcome = copyVerified(assembled, *file, entry.Size, entry.Hash, corrupted);
     if (localFile) *localFile = File();  // closed before the rename: Windows won't replace an open file
     if (!outcome) {

@@ -37,6 +37,8 @@ struct SyncResult {
     std::optional<Error> error;
 };
 
+class DownloadBoard;
+
 class Engine {
 public:
     std::string Root;                       // the game folder
@@ -50,14 +52,6 @@ public:
     // trusted with the key it was first signed with, which TrustFile keeps.
     std::vector<P256Point> PublicKeys;
     std::string TrustFile;  // Root joined with "Runegate.trust"
-    std::mutex trustMu;     // one reading and writing of TrustFile at a time (manifest, news)
-
-    std::mutex mu;       // held for a whole synchronisation run; guards cache and Store
-    std::mutex cacheMu;  // also guards cache while downloads run on several threads
-    HashCache cache;     // relative path -> what was last observed of the local file
-    // The update folder's chunk store as the current run's manifest announces it; none when
-    // it announces none or one that this engine can't read.
-    std::optional<StoreDescription> Store;
 
     // Threads that examine files in the checking phase: 0 means one per core, 1 examines
     // each file on the run's own thread, as the reports name it.
@@ -71,6 +65,32 @@ public:
     // the download workers, several at once when Transfers > 1.
     std::function<void(std::chrono::seconds)> RetryWait;
 
+    Result<Manifest> FetchManifest(const Context& ctx);
+    // reference: where the news lies, relative to the update folder or absolute;
+    // empty means "news.json".
+    Result<std::vector<NewsItem>> FetchNews(const Context& ctx, const std::string& reference);
+
+    // Brings the game folder in line with the manifest: checks every file, then downloads
+    // what is missing or differs, up to three attempts each. Holds mu for the whole run.
+    SyncResult Sync(const Context& ctx, const Manifest& manifest, bool full);
+
+    // Fetches the launcher the manifest offers into dest and verifies it. onProgress (may
+    // be empty) hears the bytes received so far and the expected size.
+    Status DownloadUpdater(const Context& ctx, const Manifest& manifest, const std::string& dest,
+                           const std::function<void(std::int64_t, std::int64_t)>& onProgress);
+
+private:
+    // Tests reach the engine's own steps through this seam (tests/support/engine_test_seam.h).
+    friend struct EngineTestSeam;
+
+    std::mutex mu;       // held for a whole synchronisation run; guards cache and Store
+    std::mutex cacheMu;  // also guards cache while downloads run on several threads
+    HashCache cache;     // relative path -> what was last observed of the local file
+    // The update folder's chunk store as the current run's manifest announces it; none when
+    // it announces none or one that this engine can't read.
+    std::optional<StoreDescription> Store;
+    std::mutex trustMu;  // one reading and writing of TrustFile at a time (manifest, news)
+
     // One GET with the engine's two headers. Only a final status of exactly 200 succeeds;
     // a positive limit bounds the whole exchange, reading of the body included. A positive
     // idle limit fails the transfer once no byte at all has arrived for that long. stored:
@@ -78,11 +98,6 @@ public:
     // launcher, whose bytes are checked and bounded here).
     Result<HttpResponse> get(const Context& ctx, const std::string& url, std::chrono::nanoseconds limit,
                              std::chrono::seconds idle = std::chrono::seconds(0), bool stored = false);
-
-    Result<Manifest> FetchManifest(const Context& ctx);
-    // reference: where the news lies, relative to the update folder or absolute;
-    // empty means "news.json".
-    Result<std::vector<NewsItem>> FetchNews(const Context& ctx, const std::string& reference);
 
     // The keys the update folder's documents must be signed with: PublicKeys, else the key
     // first seen at BaseURL, else none (no signed folder seen there: documents as they come).
@@ -118,18 +133,13 @@ public:
     // Records in the cache what the file at rel, just put in place with content hash, looks like.
     void notePlaced(const std::string& rel, const std::string& hash);
 
-    // Brings the game folder in line with the manifest: checks every file, then downloads
-    // what is missing or differs, up to three attempts each. Holds mu for the whole run.
-    SyncResult Sync(const Context& ctx, const Manifest& manifest, bool full);
     void report(const Progress& progress);
     // Sync's two phases; both expect mu to be held. The first returns the entries to fetch.
     Result<std::vector<FileEntry>> checkFiles(const Context& ctx, const std::vector<FileEntry>& files, bool full);
     SyncResult downloadFiles(const Context& ctx, const std::vector<FileEntry>& needed);
-
-    // Fetches the launcher the manifest offers into dest and verifies it. onProgress (may
-    // be empty) hears the bytes received so far and the expected size.
-    Status DownloadUpdater(const Context& ctx, const Manifest& manifest, const std::string& dest,
-                           const std::function<void(std::int64_t, std::int64_t)>& onProgress);
+    // One file of the download phase under the run's retry rules; a failure names the file.
+    Status fetchWithRetries(const Context& ctx, std::size_t index, DownloadBoard& board, const std::string& rel,
+                            const FileEntry& entry);
 };
 
 // The one error meaning that a game file can't be replaced because it is in use.

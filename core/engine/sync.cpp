@@ -45,28 +45,10 @@ unsigned checkThreads(unsigned configured) {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// One file under the run's retry rules; a failure's error names the file.
-Status fetchWithRetries(Engine& engine, const DownloadBoard::Job& job, DownloadBoard& board, const std::string& rel,
-                        const FileEntry& entry) {
-    if (auto problem = unusableName(rel)) return fail(clipped(rel) + ": " + *problem);
-    Status outcome;
-    for (int attempt = 1; attempt <= attemptsPerFile; ++attempt) {
-        if (auto err = job.ctx.err()) return fail(*err);
-        board.restart(job.index);
-        outcome = engine.download(
-            job.ctx, rel, [&](std::int64_t n) { board.received(job.index, n); }, entry,
-            [&](std::int64_t total) { board.plan(job.index, total); });
-        if (outcome || outcome.error().is(errFileInUse())) break;
-        if (!job.ctx.done()) engine.RetryWait(std::chrono::seconds(attempt));
-    }
-    if (!outcome) return fail(Error::wrap(clipped(rel) + ": ", outcome.error()));
-    return outcome;
-}
-
-// Saves the cache when a run returns, whichever way it returns.
-struct SaveCacheOnExit {
-    Engine& engine;
-    ~SaveCacheOnExit() { engine.saveCache(); }
+// Runs its task when the scope it lives in is left, whichever way.
+struct OnExit {
+    std::function<void()> task;
+    ~OnExit() { task(); }
 };
 
 }  // namespace
@@ -78,7 +60,7 @@ void Engine::report(const Progress& progress) {
 SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full) {
     std::lock_guard lock(mu);
     loadCache();
-    SaveCacheOnExit saver{*this};
+    OnExit saver{[this] { saveCache(); }};  // the cache is saved however the run ends
     auto store = decodeStoreDescription(manifest.Store);
     Store = store ? std::optional(*store) : std::nullopt;
     // Staged chunks serve only the file versions that this manifest names.
@@ -160,7 +142,7 @@ SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry
     auto work = [&] {
         while (auto job = board.take()) {
             const std::size_t i = job->index;
-            board.finish(i, fetchWithRetries(*this, *job, board, names[i], needed[i]));
+            board.finish(i, fetchWithRetries(job->ctx, i, board, names[i], needed[i]));
         }
     };
     // The run's own thread is one of the workers: one transfer makes no thread at all.
@@ -171,6 +153,23 @@ SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry
         work();
     }
     return board.result();
+}
+
+Status Engine::fetchWithRetries(const Context& ctx, std::size_t index, DownloadBoard& board, const std::string& rel,
+                                const FileEntry& entry) {
+    if (auto problem = unusableName(rel)) return fail(clipped(rel) + ": " + *problem);
+    Status outcome;
+    for (int attempt = 1; attempt <= attemptsPerFile; ++attempt) {
+        if (auto err = ctx.err()) return fail(*err);
+        board.restart(index);
+        outcome = download(
+            ctx, rel, [&](std::int64_t n) { board.received(index, n); }, entry,
+            [&](std::int64_t total) { board.plan(index, total); });
+        if (outcome || outcome.error().is(errFileInUse())) break;
+        if (!ctx.done()) RetryWait(std::chrono::seconds(attempt));
+    }
+    if (!outcome) return fail(Error::wrap(clipped(rel) + ": ", outcome.error()));
+    return outcome;
 }
 
 }  // namespace runegate

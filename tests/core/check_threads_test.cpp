@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "support/engine_test_seam.h"
 #include "core/platform/fs.h"
 #include "support/update_fixture.h"
 
@@ -82,13 +83,13 @@ protected:
                 for (int j : {k + 2, k + 3}) std::filesystem::last_write_time(fsPath(game.file(files[j].Path)), kTime);
             }
         };
-        std::lock_guard lock(engine->mu);
-        engine->cache = cache;
-        auto needed = engine->checkFiles(Context::background(), files, full);
+        std::lock_guard lock(EngineTestSeam::mu(*engine));
+        EngineTestSeam::cache(*engine) = cache;
+        auto needed = EngineTestSeam::checkFiles(*engine, Context::background(), files, full);
         EXPECT_TRUE(needed) << needed.error().text();
         if (needed)
             for (const auto& e : *needed) run.needed.push_back(e.Path);
-        run.cache = engine->cache;
+        run.cache = EngineTestSeam::cache(*engine);
         return run;
     }
 };
@@ -124,8 +125,8 @@ TEST_F(CheckThreadsTest, CancellationStopsTheCheckWithItsError) {
     engine->OnProgress = [&](const Progress&) {
         if (++seen == 10) ctx.cancel();
     };
-    std::lock_guard lock(engine->mu);
-    auto needed = engine->checkFiles(ctx, files, false);
+    std::lock_guard lock(EngineTestSeam::mu(*engine));
+    auto needed = EngineTestSeam::checkFiles(*engine, ctx, files, false);
     ASSERT_FALSE(needed);
     EXPECT_TRUE(needed.error().is(errCanceled()));
     EXPECT_EQ(seen, 10);

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include "support/engine_test_seam.h"
 #include "core/platform/fs.h"
 #include "support/update_fixture.h"
 
@@ -49,7 +50,9 @@ protected:
     std::vector<std::int64_t> counts;
     ChunkFn onBytes = [this](std::int64_t n) { counts.push_back(n); };
 
-    Status fetch(const std::string& rel, const FileEntry& entry) { return engine->download(ctx, rel, onBytes, entry); }
+    Status fetch(const std::string& rel, const FileEntry& entry) {
+        return EngineTestSeam::download(*engine, ctx, rel, onBytes, entry);
+    }
     bool exists(const std::string& rel) { return statPath(game.file(rel)).has_value(); }
 };
 
@@ -72,12 +75,12 @@ TEST_F(DownloadTest, PutsTheFileInPlaceAndRemembersIt) {
     EXPECT_EQ(sum, entry.GzSize);  // compressed bytes, as they came off the network
 
     auto info = statPath(game.file("system/l2.exe"));
-    ASSERT_EQ(engine->cache.count("system/l2.exe"), 1u);
-    const cacheEntry& cached = engine->cache["system/l2.exe"];
+    ASSERT_EQ(EngineTestSeam::cache(*engine).count("system/l2.exe"), 1u);
+    const cacheEntry& cached = EngineTestSeam::cache(*engine)["system/l2.exe"];
     EXPECT_EQ(cached.Size, info->size);
     EXPECT_EQ(cached.Mtime, info->mtimeNs);
     EXPECT_EQ(cached.Hash, entry.Hash);
-    EXPECT_EQ(engine->fileOK("system/l2.exe", entry, false, nullptr), true);
+    EXPECT_EQ(EngineTestSeam::fileOK(*engine, "system/l2.exe", entry, false, nullptr), true);
 }
 
 TEST_F(DownloadTest, EscapesTheRequestAndAcceptsConcatenatedMembers) {
@@ -152,7 +155,7 @@ TEST_F(DownloadTest, FailuresLeaveTheTargetAlone) {
         EXPECT_FALSE(result.error().is(errFileInUse()));
         EXPECT_EQ(readFile(game.file("data/f.bin")), "old");
         EXPECT_FALSE(exists("data/f.bin.rgt-tmp"));
-        EXPECT_EQ(engine->cache.count("data/f.bin"), 0u);
+        EXPECT_EQ(EngineTestSeam::cache(*engine).count("data/f.bin"), 0u);
     }
 }
 

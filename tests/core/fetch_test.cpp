@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "support/engine_test_seam.h"
 #include "core/engine/engine.h"
 #include "support/test_server.h"
 
@@ -93,7 +94,7 @@ TEST_F(FetchTest, ManifestEndsAtItsValue) {
 TEST_F(FetchTest, TimeLimitCoversTheBody) {
     server.route("/m", stallAfter("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n{\"files\":["));
     auto e = engine(server.url(""));
-    auto r = e->get(ctx, server.url("/m"), 300ms);
+    auto r = EngineTestSeam::get(*e, ctx, server.url("/m"), 300ms);
     ASSERT_TRUE(r) << r.error().text();
     char buf[100];
     Result<std::size_t> n = std::size_t{1};

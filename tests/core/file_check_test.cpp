@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "support/engine_test_seam.h"
 #include "core/engine/engine.h"
 #include "core/platform/fs.h"
 #include "support/temp_dir.h"
@@ -22,7 +23,7 @@ protected:
     ChunkFn onChunk = [this](std::int64_t) { ++hashedChunks; };
 
     Result<bool> check(const std::string& rel, const std::string& hash, bool full = false) {
-        return engine->fileOK(rel, FileEntry{rel, 3, hash, 0}, full, onChunk);
+        return EngineTestSeam::fileOK(*engine, rel, FileEntry{rel, 3, hash, 0}, full, onChunk);
     }
     std::int64_t mtime(const std::string& rel) { return statPath(dir.file(rel))->mtimeNs; }
 };
@@ -33,12 +34,12 @@ TEST_F(FileCheckTest, HashesOnceThenTrustsTheCache) {
     ASSERT_TRUE(first);
     EXPECT_TRUE(*first);
     EXPECT_EQ(hashedChunks, 1);
-    ASSERT_EQ(engine->cache.count("system/a.dat"), 1u);
-    EXPECT_EQ(engine->cache["system/a.dat"].Hash, abcHash);
-    EXPECT_EQ(engine->cache["system/a.dat"].Mtime, mtime("system/a.dat"));
+    ASSERT_EQ(EngineTestSeam::cache(*engine).count("system/a.dat"), 1u);
+    EXPECT_EQ(EngineTestSeam::cache(*engine)["system/a.dat"].Hash, abcHash);
+    EXPECT_EQ(EngineTestSeam::cache(*engine)["system/a.dat"].Mtime, mtime("system/a.dat"));
 
     // Same size and time: the cached hash decides, the file is not read.
-    engine->cache["system/a.dat"].Hash = "cached";
+    EngineTestSeam::cache(*engine)["system/a.dat"].Hash = "cached";
     EXPECT_EQ(check("system/a.dat", "cached"), true);
     EXPECT_EQ(check("system/a.dat", abcHash), false);
     EXPECT_EQ(hashedChunks, 1);
@@ -46,7 +47,7 @@ TEST_F(FileCheckTest, HashesOnceThenTrustsTheCache) {
     // A full check hashes again and rewrites the entry.
     EXPECT_EQ(check("system/a.dat", abcHash, true), true);
     EXPECT_EQ(hashedChunks, 2);
-    EXPECT_EQ(engine->cache["system/a.dat"].Hash, abcHash);
+    EXPECT_EQ(EngineTestSeam::cache(*engine)["system/a.dat"].Hash, abcHash);
 }
 
 TEST_F(FileCheckTest, TouchedFileIsHashedAgain) {
@@ -56,15 +57,15 @@ TEST_F(FileCheckTest, TouchedFileIsHashedAgain) {
     std::filesystem::last_write_time(p, std::filesystem::last_write_time(p) - std::chrono::hours(1));
     ASSERT_EQ(check("a", abcHash), true);
     EXPECT_EQ(hashedChunks, 2);
-    EXPECT_EQ(engine->cache["a"].Mtime, mtime("a"));
+    EXPECT_EQ(EngineTestSeam::cache(*engine)["a"].Mtime, mtime("a"));
 }
 
 TEST_F(FileCheckTest, DifferentContentIsRememberedWithItsOwnHash) {
     writeFile(dir.file("a"), "xyz");
     EXPECT_EQ(check("a", abcHash), false);
-    ASSERT_EQ(engine->cache.count("a"), 1u);
-    EXPECT_NE(engine->cache["a"].Hash, abcHash);
-    EXPECT_EQ(engine->cache["a"].Hash.size(), 64u);
+    ASSERT_EQ(EngineTestSeam::cache(*engine).count("a"), 1u);
+    EXPECT_NE(EngineTestSeam::cache(*engine)["a"].Hash, abcHash);
+    EXPECT_EQ(EngineTestSeam::cache(*engine)["a"].Hash.size(), 64u);
 }
 
 TEST_F(FileCheckTest, NotCurrentWithoutReading) {
@@ -75,7 +76,7 @@ TEST_F(FileCheckTest, NotCurrentWithoutReading) {
     EXPECT_EQ(check("short", abcHash), false);     // size differs
     EXPECT_EQ(check("folder", abcHash), false);    // a folder in place of the file
     EXPECT_EQ(hashedChunks, 0);
-    EXPECT_EQ(engine->cache.count("short") + engine->cache.count("folder"), 0u);
+    EXPECT_EQ(EngineTestSeam::cache(*engine).count("short") + EngineTestSeam::cache(*engine).count("folder"), 0u);
 
     std::string upper = abcHash;
     for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -83,24 +84,24 @@ TEST_F(FileCheckTest, NotCurrentWithoutReading) {
 
     auto missing = check("missing", abcHash);
     ASSERT_FALSE(missing);                         // not current, with the reason
-    EXPECT_EQ(engine->cache.count("missing"), 0u);
+    EXPECT_EQ(EngineTestSeam::cache(*engine).count("missing"), 0u);
 }
 
 TEST_F(FileCheckTest, CacheSurvivesSaveAndLoad) {
     writeFile(dir.file("a"), "abc");
     ASSERT_EQ(check("a", abcHash), true);
-    engine->cache["gone/from/manifest"] = cacheEntry{1, 2, "h"};
-    engine->saveCache();
+    EngineTestSeam::cache(*engine)["gone/from/manifest"] = cacheEntry{1, 2, "h"};
+    EngineTestSeam::saveCache(*engine);
 
     auto again = NewEngine(dir.path(), "http://127.0.0.1:1/update");
-    again->loadCache();
-    EXPECT_EQ(again->cache.size(), 2u);
-    EXPECT_EQ(again->fileOK("a", FileEntry{"a", 3, abcHash, 0}, false, onChunk), true);
+    EngineTestSeam::loadCache(*again);
+    EXPECT_EQ(EngineTestSeam::cache(*again).size(), 2u);
+    EXPECT_EQ(EngineTestSeam::fileOK(*again, "a", FileEntry{"a", 3, abcHash, 0}, false, onChunk), true);
     EXPECT_EQ(hashedChunks, 1);  // the saved entry spared the second engine the hashing
 
     writeFile(again->CacheFile, "not json");
-    again->loadCache();
-    EXPECT_TRUE(again->cache.empty());
+    EngineTestSeam::loadCache(*again);
+    EXPECT_TRUE(EngineTestSeam::cache(*again).empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "support/engine_test_seam.h"
 #include "core/engine/gzip_bound.h"
 #include "core/platform/fs.h"
 #include "support/update_fixture.h"
@@ -159,7 +160,7 @@ TEST_F(HostileUpdateTest, EndlessEmptyGzipMembersAreCutOff) {
         conn.close();
     });
     std::int64_t received = 0;
-    auto result = engine->download(ctx, "tiny.txt", [&](std::int64_t n) { received += n; },
+    auto result = EngineTestSeam::download(*engine, ctx, "tiny.txt", [&](std::int64_t n) { received += n; },
                                    FileEntry{"tiny.txt", 29, sha256Hex(std::string(29, 't')), 0});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), "downloaded file is corrupted");
@@ -272,7 +273,7 @@ TEST_F(HostileUpdateTest, PlantedLinksAreNeverWrittenThrough) {
     bad.Hash = sha256Hex("something else");
     for (const FileEntry& entry : {bad, good}) {
         plant(game.file("a.txt.rgt-tmp"));
-        (void)engine->download(ctx, "a.txt", [](std::int64_t) {}, entry);
+        (void)EngineTestSeam::download(*engine, ctx, "a.txt", [](std::int64_t) {}, entry);
         EXPECT_EQ(readFile(victim), "outside the game folder");
     }
     EXPECT_EQ(readFile(game.file("a.txt")), "the new a");

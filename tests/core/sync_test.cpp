@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "support/engine_test_seam.h"
 #include "core/platform/fs.h"
 #include "support/update_fixture.h"
 
@@ -166,9 +167,9 @@ TEST_F(SyncTest, DuplicatesFullChecksAndCancellation) {
     // trusted by a normal run and repaired by a full one.
     std::string path = game.file("twice.txt");
     writeFile(path, "DUP");
-    engine->loadCache();  // make the cache vouch for the damaged file's size and time
-    engine->cache["twice.txt"].Mtime = statPath(path)->mtimeNs;
-    engine->saveCache();
+    EngineTestSeam::loadCache(*engine);  // make the cache vouch for the damaged file's size and time
+    EngineTestSeam::cache(*engine)["twice.txt"].Mtime = statPath(path)->mtimeNs;
+    EngineTestSeam::saveCache(*engine);
     EXPECT_EQ(run({twice}).count, 0);
     EXPECT_EQ(run({twice}, true).count, 1);
     EXPECT_EQ(readFile(path), "dup");
