@@ -256,15 +256,15 @@ TEST_F(UpdateRunTest, DifferentLauncherIsReplacedInsteadOfSyncing) {
     EXPECT_EQ(requestsFor("/update/files/system/l2.exe.gz"), 0);
 }
 
-TEST_F(WorkerTest, WithAKeyOnlyAVerifiedManifestIsTaken) {
-    publicKeys = testPublicKeyB + "," + testPublicKeyA;
+TEST_F(UpdateRunTest, WithAKeyOnlyAVerifiedManifestIsTaken) {
+    launcher.publicKeys = testPublicKeyB + "," + testPublicKeyA;
     serveManifest({}, R"("settings":{"exe":"system/unsigned.exe"})");
     std::string rewritten = signedSerial5;
     rewritten.replace(rewritten.find("system/game.exe"), 15, "system/evil.exe");
     server.route("/update/manifest.json.signed", respondWith(200, rewritten));
     const Settings before = outcome().settings;
 
-    worker(false, false);
+    updateRun(false, false);
     Outcome refused = outcome();
     EXPECT_EQ(refused.status, "Update refused: bad signature. You can still play.");
     EXPECT_TRUE(refused.statusIsError);
@@ -276,7 +276,7 @@ TEST_F(WorkerTest, WithAKeyOnlyAVerifiedManifestIsTaken) {
     EXPECT_FALSE(std::filesystem::exists(fsPath(game.file("Runegate.trust"))));
 
     server.route("/update/manifest.json.signed", respondWith(200, signedSerial5));
-    worker(true, false);
+    updateRun(true, false);
     Outcome taken = outcome();
     EXPECT_EQ(taken.status, "Your game is up to date.");
     EXPECT_EQ(taken.settings.GameExe, "system/game.exe");
@@ -284,10 +284,10 @@ TEST_F(WorkerTest, WithAKeyOnlyAVerifiedManifestIsTaken) {
     EXPECT_EQ(requestsFor("/update/manifest.json"), 0);
 }
 
-TEST_F(WorkerTest, AnUnreadableKeyRefusesEveryUpdate) {
-    publicKeys = "runegate-p256:not-a-key";
+TEST_F(UpdateRunTest, AnUnreadableKeyRefusesEveryUpdate) {
+    launcher.publicKeys = "runegate-p256:not-a-key";
     serveManifest({}, R"("settings":{"exe":"system/unsigned.exe"})");
-    worker(false, false);
+    updateRun(false, false);
     Outcome o = outcome();
     EXPECT_EQ(o.status, "Update refused: PublicKey in Runegate.ini is not a key. You can still play.");
     EXPECT_TRUE(o.statusIsError);
