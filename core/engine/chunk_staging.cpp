@@ -4,6 +4,7 @@
 
 #include "core/engine/side_files.h"
 #include "core/platform/fs.h"
+#include "core/platform/read_all.h"
 #include "core/store/chunk_file.h"
 
 namespace runegate {
@@ -32,19 +33,6 @@ void removeFolder(const std::string& folder) {
     std::filesystem::remove(fsPathOf(folder), ec);
 }
 
-Result<std::string> readAll(const std::string& path, std::int64_t limit) {
-    auto file = File::openRead(path);
-    if (!file) return fail(file.error());
-    std::string out;
-    char buffer[65536];
-    for (;;) {
-        auto n = file->read(buffer);
-        if (!n) return fail(n.error());
-        if (*n == 0) return out;
-        out.append(buffer, *n);
-        if (static_cast<std::int64_t>(out.size()) > limit) return fail(path + ": longer than its chunk");
-    }
-}
 
 }  // namespace
 
@@ -59,7 +47,7 @@ bool ChunkStaging::has(const ChunkRef& ref) const {
 }
 
 Result<std::string> ChunkStaging::take(const ChunkRef& ref) const {
-    auto stored = readAll(pathOf(ref), ref.stored);
+    auto stored = readFileAll(pathOf(ref), ref.stored, Error("a staged chunk longer than its stored form"));
     if (!stored) return fail(stored.error());
     auto chunk = decodeChunk(*stored, ref);
     if (!chunk) (void)removeFile(pathOf(ref));

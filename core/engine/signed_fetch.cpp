@@ -1,8 +1,8 @@
 #include <ctime>
 
 #include "core/engine/engine.h"
+#include "core/platform/read_all.h"
 #include "core/manifest/url.h"
-#include "core/platform/limit_reader.h"
 #include "core/signing/signed_document.h"
 #include "core/signing/trust_store.h"
 
@@ -10,19 +10,6 @@ namespace runegate {
 
 namespace {
 
-// The whole body, or a refusal when it passes limit bytes.
-Result<std::string> readAll(Reader& body, std::int64_t limit) {
-    LimitReader bounded(body, limit + 1);
-    std::string text;
-    char buffer[64 * 1024];
-    for (;;) {
-        auto n = bounded.read(buffer);
-        if (!n) return fail(n.error());
-        if (*n == 0) return text;
-        text.append(buffer, *n);
-        if (text.size() > static_cast<std::size_t>(limit)) return fail(refusal("signed document too large"));
-    }
-}
 
 }  // namespace
 
@@ -43,7 +30,8 @@ Result<std::string> Engine::fetchSigned(const Context& ctx, const std::string& r
     // A server that answers but has no signed copy: stripped, or never signed.
     if (!response && response.error().is(errHttpStatus())) return fail(refusal("signature missing or damaged"));
     if (!response) return fail(response.error());
-    auto bytes = readAll(*response->body, byteLimit + (maxSignedDocumentBytes - 64 * 1024 * 1024));
+    auto bytes = readAll(*response->body, byteLimit + (maxSignedDocumentBytes - 64 * 1024 * 1024),
+                         refusal("signed document too large"));
     if (!bytes) return fail(bytes.error());
 
     bool firstUse = keys.empty();

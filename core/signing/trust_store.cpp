@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "core/platform/fs.h"
-#include "core/platform/limit_reader.h"
+#include "core/platform/read_all.h"
 #include "core/platform/sha256.h"
 #include "core/signing/public_key.h"
 
@@ -66,19 +66,9 @@ std::optional<TrustState> decodeTrust(std::string_view text) {
 }
 
 TrustState readTrust(const std::string& path) {
-    auto file = File::openRead(path);
-    if (!file) return {};
-    LimitReader bounded(*file, maxTrustFileBytes + 1);
-    std::string text;
-    char buffer[16 * 1024];
-    for (;;) {
-        auto n = bounded.read(buffer);
-        if (!n) return {};
-        if (*n == 0) break;
-        text.append(buffer, *n);
-    }
-    if (text.size() > static_cast<std::size_t>(maxTrustFileBytes)) return {};
-    return decodeTrust(text).value_or(TrustState{});
+    auto text = readFileAll(path, maxTrustFileBytes, Error("too large"));
+    if (!text) return {};
+    return decodeTrust(*text).value_or(TrustState{});
 }
 
 Status writeTrust(const std::string& path, const TrustState& state) {

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/platform/fs.h"
+#include "core/platform/read_all.h"
 #include "core/platform/sha256.h"
 #include "core/store/chunk_file.h"
 #include "core/store/chunk_index.h"
@@ -21,18 +22,6 @@ std::string parentOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-Result<std::string> readWhole(const std::string& path) {
-    auto file = File::openRead(path);
-    if (!file) return fail(file.error());
-    std::string out;
-    char buffer[65536];
-    for (;;) {
-        auto n = file->read(buffer);
-        if (!n) return fail(n.error());
-        if (*n == 0) return out;
-        out.append(buffer, *n);
-    }
-}
 
 // Every file under root/folder, by its path relative to root ("chunks/ab/<hash>").
 std::vector<std::string> filesUnder(const std::string& root, const char* folder) {
@@ -118,7 +107,8 @@ Result<PruneCounts> ChunkStoreWriter::prune(const std::vector<FileEntry>& files)
     for (const FileEntry& f : files) {
         if (f.Size < description_.threshold) continue;
         const std::string rel = indexPath(f.Hash);
-        auto bytes = readWhole(joinPath(folder_, rel));
+        auto bytes = readFileAll(joinPath(folder_, rel), indexBound(f.Size, description_.params),
+                                 Error(rel + ": too large for an index"));
         if (!bytes) return fail(bytes.error());
         auto refs = decodeIndex(*bytes, f.Size, description_.params);
         if (!refs) return fail(rel + ": " + refs.error().text());

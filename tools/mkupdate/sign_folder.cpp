@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/platform/fs.h"
+#include "core/platform/read_all.h"
 #include "core/signing/signed_document.h"
 #include "tools/mkupdate/signing_key.h"
 
@@ -11,23 +12,10 @@ namespace runegate::mkupdate {
 
 namespace {
 
-Result<std::string> readFile(const std::string& path, std::int64_t limit) {
-    auto file = File::openRead(path);
-    if (!file) return fail(file.error());
-    std::string text;
-    char buffer[64 * 1024];
-    for (;;) {
-        auto n = file->read(buffer);
-        if (!n) return fail(n.error());
-        if (*n == 0) return text;
-        text.append(buffer, *n);
-        if (static_cast<std::int64_t>(text.size()) > limit) return fail(path + ": too large to sign");
-    }
-}
 
 // The serial of the folder's signed manifest, read with the key it names; 0 when there is none.
 std::int64_t lastSerial(const std::string& updateFolder) {
-    auto bytes = readFile(joinPath(updateFolder, "manifest.json.signed"), maxSignedDocumentBytes);
+    auto bytes = readFileAll(joinPath(updateFolder, "manifest.json.signed"), maxSignedDocumentBytes, Error("too large"));
     if (!bytes) return 0;
     auto key = namedKey(*bytes);
     if (!key) return 0;
@@ -56,7 +44,7 @@ Result<FolderSigning> prepareSigning(const Options& o) {
 Status signFolder(const FolderSigning& signing, const std::string& updateFolder, const std::string& manifestText,
                   bool news) {
     if (news) {
-        auto text = readFile(joinPath(updateFolder, "news.json"), maxSignedDocumentBytes);
+        auto text = readFileAll(joinPath(updateFolder, "news.json"), maxSignedDocumentBytes, Error("news.json: too large to sign"));
         if (!text) return fail(text.error());
         if (auto ok = writeSigned(signing, joinPath(updateFolder, "news.json.signed"), "news", *text); !ok) return ok;
     }
