@@ -32,13 +32,24 @@ done
 
 rm -rf "$work"
 mkdir -p "$work"
+# httpd never runs its workers as root: the folder the servers serve lies where any user may
+# read it, whatever the permissions of the checkout (a fresh clone in a private temporary
+# folder, say).
+www=$(mktemp -d /tmp/runegate-hosts-www.XXXXXX)
+trap 'rm -rf "$www"' EXIT
 python3 "$root/scripts/lib/make_game.py" "$work/source" test "$sync_tool"
-"$mkupdate" "$work/source" "$work/www" >/dev/null || { echo "e2e: mkupdate failed" >&2; exit 2; }
+"$mkupdate" "$work/source" "$www" >/dev/null || { echo "e2e: mkupdate failed" >&2; exit 2; }
+chmod -R a+rX "$www"
 files=$(find "$work/source" -type f | wc -l)
 
 fail() {
   echo "$*"
   exit 1
+}
+
+# Whether LOG shows every game file asked for once, by its version's address, and answered.
+all_files_logged() {
+  [ "$(grep -cE '^/files/.*\.gz\?h=[0-9a-f]{12} 200 ' "$1")" -eq "$files" ]
 }
 
 # synced_from URL LOG: an empty folder synced from URL twice (everything, then nothing) and
@@ -51,32 +62,33 @@ synced_from() {
     fail "last line: $(tail -1 "$out")"
   diff -r --exclude=Runegate.cache --exclude=Runegate.lock "$work/source" "$game" >"$road_dir/diff.txt" ||
     fail "the game folder differs from the source (diff.txt)"
-  [ "$(grep -cE '^/files/.*\.gz\?h=[0-9a-f]{12} 200 ' "$2")" -eq "$files" ] ||
+  # Some servers write their request log a little later (lighttpd buffers it).
+  wait_until 10 all_files_logged "$2" ||
     fail "not one request per file by its version's address: $(grep /files/ "$2" | head -2)"
   "$sync_tool" "$game" "$1" >"$out" 2>&1 || fail "the second run failed: $(tail -1 "$out")"
   [ "$(tail -1 "$out")" = "Your game is up to date." ] || fail "second run: $(tail -1 "$out")"
 }
 
 road_nginx() {
-  start_nginx "$road_dir/server" "$work/www" "$port" || fail "nginx did not start"
+  start_nginx "$road_dir/server" "$www" "$port" || fail "nginx did not start"
   synced_from "http://127.0.0.1:$port/" "$road_dir/server/access.log"
 }
 
 road_apache() {
-  start_apache "$road_dir/server" "$work/www" "$port" || fail "apache did not start"
+  start_apache "$road_dir/server" "$www" "$port" || fail "apache did not start"
   synced_from "http://127.0.0.1:$port/" "$road_dir/server/access.log"
 }
 
 road_lighttpd() {
-  start_lighttpd "$road_dir/server" "$work/www" "$port" || fail "lighttpd did not start"
+  start_lighttpd "$road_dir/server" "$www" "$port" || fail "lighttpd did not start"
   synced_from "http://127.0.0.1:$port/" "$road_dir/server/access.log"
 }
 
 # The stored .gz files labelled with a content coding: taken as stored, never undone.
 road_labelled_gz() {
-  start_apache "$road_dir/server" "$work/www" "$port" "AddEncoding x-gzip .gz" || fail "apache did not start"
+  start_apache "$road_dir/server" "$www" "$port" "AddEncoding x-gzip .gz" || fail "apache did not start"
   local one
-  one=$(cd "$work/www" && find files -name '*.gz' | head -1)
+  one=$(cd "$www" && find files -name '*.gz' | head -1)
   curl -sfI -H 'Accept-Encoding: gzip' "http://127.0.0.1:$port/$one" | grep -qi '^Content-Encoding: x-gzip' ||
     fail "the server does not label $one"
   synced_from "http://127.0.0.1:$port/" "$road_dir/server/access.log"
