@@ -42,6 +42,8 @@ Status Engine::download(const Context& ctx, const std::string& rel, const ChunkF
     if (Store && onPlan) onPlan(entry.GzSize);  // the gzip copy after all: its size is the total again
     // The query names the version, so that no cache on the way serves an older copy.
     std::string url = JoinURL(BaseURL, "files/" + rel + ".gz") + versionQuery(entry.Hash);
+    auto slot = requestSlots.take(ctx);  // held until the copy is done: the request is in flight until then
+    if (!slot) return fail(slot.error());
     auto response = get(ctx, url, std::chrono::seconds(0), downloadIdleLimit, /*stored=*/true);
     if (!response) return fail(response.error());
     countReader counted(*response->body, onBytes);
