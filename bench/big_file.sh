@@ -2,7 +2,8 @@
 # One big file through the chunk store, from a folder with a store, on loopback nginx:
 #   fresh   runegate-sync installing it into an empty folder (by chunks: inflated and hashed on
 #           every core) against curl -s URL | gzip -dc | tee file | sha256sum; best of two
-#           each, alternately, the target emptied and `sync` called before each run
+#           each, alternately, the target emptied and `sync` called before each run; and
+#           runegate-sync's peak memory
 #   resume  runegate-sync killed (SIGKILL) once about half the file's compressed size has been
 #           sent, then run again to the end: every body byte nginx sent for both runs
 #           ($body_bytes_sent, the manifest's included) against the gzip copy's size
@@ -24,7 +25,7 @@ while [ $# -gt 0 ]; do
 done
 die() { echo "big_file.sh: $*" >&2; exit 1; }
 PATH="$PATH:/usr/sbin"
-for tool in nginx curl python3 gzip sha256sum; do command -v "$tool" >/dev/null || die "needs $tool"; done
+for tool in nginx curl python3 gzip sha256sum bc /usr/bin/time; do command -v "$tool" >/dev/null || die "needs $tool"; done
 
 cmake --preset native >/dev/null
 cmake --build --preset native -j1 --target mkupdate runegate-sync >/dev/null
@@ -70,7 +71,8 @@ run_engine() {
   rm -rf "$work/player" && mkdir -p "$work/player" && sync
   : >"$log"
   local t0; t0=$(now)
-  "$engine" --transfers "$transfers" "$work/player" "$base" >"$work/engine.log" 2>&1 ||
+  /usr/bin/time -f '%M' -o "$work/engine.rss" "$engine" --transfers "$transfers" "$work/player" "$base" \
+    >"$work/engine.log" 2>&1 ||
     die "runegate-sync failed: $(tail -1 "$work/engine.log")"
   echo "$(now) - $t0" | bc
   cmp -s "$work/player/archive.pak" "$work/source/archive.pak" || die "the installed file differs"
@@ -88,9 +90,11 @@ best() { printf '%s\n' "$@" | sort -n | head -1; }
 
 echo "one file of $mib MiB, gzip copy $gz_size bytes, --transfers $transfers"
 e1=$(run_engine); b1=$(run_baseline); e2=$(run_engine); b2=$(run_baseline)
+rss=$(tail -1 "$work/engine.rss")
 e=$(best "$e1" "$e2") b=$(best "$b1" "$b2")
 printf 'fresh:  runegate-sync %.2f s (%.2f, %.2f)  curl|gzip -dc|tee|sha256sum %.2f s (%.2f, %.2f)  ratio %.2f\n' \
   "$e" "$e1" "$e2" "$b" "$b1" "$b2" "$(echo "$e / $b" | bc -l)"
+echo "fresh:  runegate-sync's peak memory (second run, /usr/bin/time) $((rss / 1024)) MiB"
 
 # Resume: killed once half the compressed size has been sent, then run to the end.
 rm -rf "$work/player" && mkdir -p "$work/player"
