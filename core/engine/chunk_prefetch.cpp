@@ -3,7 +3,7 @@
 namespace runegate {
 
 ChunkPrefetch::ChunkPrefetch(LoadFn load, std::vector<ChunkRef> wanted, unsigned helpers)
-    : load_(std::move(load)), wanted_(std::move(wanted)), ahead_(2 * std::size_t{helpers}) {
+    : load_(std::move(load)), wanted_(std::move(wanted)), ahead_(std::size_t{helpers} + 2) {
     for (unsigned k = 0; k < helpers && k < wanted_.size(); ++k) helpers_.emplace_back([this] { help(); });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The chunks of one file that come from the staging folder or the store, loaded by helper
 // threads several at once, started in the order the file needs them and handed out in that
-// order. At most `ahead` chunks are loaded or loading and not yet handed out, so the memory
-// held stays bounded however long the file. Loading includes inflating and checking a chunk,
+// order. At most helpers + 2 chunks are loaded or loading and not yet handed out (every helper
+// busy, and two ready for the writer), so the memory held stays bounded however long the file. Loading includes inflating and checking a chunk,
 // so that work runs on the helpers, beside the thread that writes and hashes the file.
 
 #include <condition_variable>
@@ -41,7 +41,7 @@ private:
 
     LoadFn load_;
     std::vector<ChunkRef> wanted_;
-    std::size_t ahead_;
+    std::size_t ahead_;  // chunks loaded or loading and not yet handed out, at most
 
     std::mutex mu_;
     std::condition_variable changed_;
