@@ -232,6 +232,7 @@ TEST_F(ChunkedSyncTest, ChunksInFlightTogetherWithinTheTransfers) {
         engine->Transfers = transfers;
         reports.clear();
         const std::size_t requestsBefore = server.requests().size();
+        const std::size_t connectionsBefore = server.connectionsAccepted();
         Manifest m;
         m.Files = files;
         m.Store = encodeStoreDescription(StoreDescription{});
@@ -240,6 +241,7 @@ TEST_F(ChunkedSyncTest, ChunksInFlightTogetherWithinTheTransfers) {
         for (const FileEntry& f : files) EXPECT_EQ(sha256Hex(readFile(game.file(f.Path))), f.Hash) << f.Path;
 
         EXPECT_LE(peak.load(), static_cast<int>(transfers));
+        EXPECT_LE(server.connectionsAccepted() - connectionsBefore, transfers);  // kept for the next request
         std::vector<std::string> asked;
         const auto requests = server.requests();
         for (std::size_t i = requestsBefore; i < requests.size(); ++i) asked.push_back(requests[i].target);
