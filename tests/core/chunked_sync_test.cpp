@@ -194,7 +194,8 @@ TEST_F(ChunkedSyncTest, ChunksInFlightTogetherWithinTheTransfers) {
         files.push_back(publish("small/f" + std::to_string(k), content));
         answers["files/" + files.back().Path + ".gz"] = gzipBytes(content);
     }
-    // Each answer is held a little so that requests in flight overlap; counted while held.
+    // Each answer is held a little so that requests in flight overlap, the small files' longer so
+    // that they are in flight beside the chunks; counted while held.
     std::atomic<int> inFlight{0}, peak{0}, chunksInFlight{0}, chunkPeak{0};
     auto raise = [](std::atomic<int>& now, std::atomic<int>& top) {
         for (int n = ++now, seen = top; n > seen && !top.compare_exchange_weak(seen, n);) {
@@ -202,10 +203,10 @@ TEST_F(ChunkedSyncTest, ChunksInFlightTogetherWithinTheTransfers) {
     };
     for (const auto& [path, body] : answers) {
         const bool chunk = path.starts_with("chunks/");
-        server.route("/update/" + path, [&, chunk, body](const TestRequest&, TestConn& conn) {
+        server.route("/update/" + path, [&, path, chunk, body](const TestRequest&, TestConn& conn) {
             raise(inFlight, peak);
             if (chunk) raise(chunksInFlight, chunkPeak);
-            conn.waitUntilStopped(std::chrono::milliseconds(10));
+            conn.waitUntilStopped(std::chrono::milliseconds(path.starts_with("files/") ? 100 : 10));
             if (chunk) --chunksInFlight;
             --inFlight;
             conn.respond(200, body);
