@@ -55,6 +55,7 @@ Result<std::string> ChunkStaging::take(const ChunkRef& ref) const {
 }
 
 void ChunkStaging::keep(const ChunkRef& ref, std::string_view stored) {
+    std::lock_guard lock(mu_);
     if (held_ < 0) {
         held_ = 0;
         for (const std::string& version : namesIn(root_)) {

@@ -6,6 +6,7 @@
 // once a run completes; the folder never grows past a bound.
 
 #include <cstdint>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ public:
     // The chunk's bytes, verified; a staged copy that fails is removed.
     Result<std::string> take(const ChunkRef& ref) const;
     // Keeps a verified stored form, unless the staging folder holds stagingBound bytes already.
+    // Several threads may keep chunks at once.
     void keep(const ChunkRef& ref, std::string_view stored);
     // Removes this file version's chunks.
     void clear() const;
@@ -37,6 +39,7 @@ private:
 
     std::string root_;    // the staging folder
     std::string folder_;  // this file version's part of it
+    std::mutex mu_;           // one keep at a time: two of the same chunk would share a temporary name
     std::int64_t held_ = -1;  // bytes in the staging folder, counted at the first keep
 };
 

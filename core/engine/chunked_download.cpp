@@ -1,7 +1,9 @@
 #include "core/engine/chunked_download.h"
 
 #include <functional>
+#include <mutex>
 
+#include "core/engine/chunk_prefetch.h"
 #include "core/engine/count_reader.h"
 #include "core/engine/engine.h"
 #include "core/engine/gzip_bound.h"
@@ -18,6 +20,9 @@ namespace {
 
 constexpr auto chunkIdleLimit = std::chrono::seconds(60);
 constexpr std::int64_t requestCost = 2048;  // bytes that a request and its response head are worth
+// From this size on, a file is fetched by chunks even when they save nothing, to be resumable:
+// below it a restart costs little, and one request beats hundreds over a line with long round trips.
+constexpr std::int64_t resumableSize = std::int64_t{64} << 20;
 constexpr const char* corrupted = "downloaded file is corrupted";
 
 // The whole body of a response, failing past limit bytes.
@@ -34,19 +39,13 @@ Result<std::string> readBody(Reader& body, std::int64_t limit, const ChunkFn& on
     }
 }
 
-// The new file's bytes in order: each chunk read from the local copy where it has it, fetched
-// from the staging folder or the store otherwise and checked against its hash; what arrives is
-// staged. One chunk is held at a time.
+// The new file's bytes in order: each chunk read from the local copy where it has it, the
+// others taken from the prefetch in the same order. One chunk is held here at a time.
 class ChunkAssembler : public Reader {
 public:
-    // fetchStored: one chunk's stored bytes from the store, by its path there.
-    using FetchFn = std::function<Result<HttpResponse>(const std::string& path)>;
-
-    ChunkAssembler(FetchFn fetchStored, const std::vector<ChunkRef>& chunks,
-                   const std::unordered_map<std::string, LocalChunk>& local, File* localFile, ChunkStaging& staging,
-                   const ChunkFn& onBytes)
-        : fetchStored_(std::move(fetchStored)), chunks_(chunks), local_(local), localFile_(localFile), staging_(staging),
-          onBytes_(onBytes) {}
+    ChunkAssembler(const std::vector<ChunkRef>& chunks, const std::unordered_map<std::string, LocalChunk>& local,
+                   File* localFile, ChunkPrefetch& others)
+        : chunks_(chunks), local_(local), localFile_(localFile), others_(others) {}
 
     Result<std::size_t> read(std::span<char> buffer) override {
         while (pos_ == current_.size()) {
@@ -65,17 +64,8 @@ public:
 private:
     Result<std::string> load(const ChunkRef& ref) {
         auto found = local_.find(ref.hash);
-        if (found != local_.end() && localFile_ != nullptr) return readLocal(found->second);
-        if (staging_.has(ref)) {
-            if (auto staged = staging_.take(ref)) return staged;
-        }
-        auto response = fetchStored_(chunkPath(ref.hash));
-        if (!response) return fail(response.error());
-        auto stored = readBody(*response->body, ref.stored, onBytes_);
-        if (!stored) return fail(stored.error());
-        auto chunk = decodeChunk(*stored, ref);
-        if (chunk) staging_.keep(ref, *stored);
-        return chunk;
+        if (found != local_.end()) return readLocal(found->second);
+        return others_.next();
     }
 
     Result<std::string> readLocal(const LocalChunk& at) {
@@ -91,16 +81,23 @@ private:
         return out;
     }
 
-    FetchFn fetchStored_;
     const std::vector<ChunkRef>& chunks_;
     const std::unordered_map<std::string, LocalChunk>& local_;
     File* localFile_;
-    ChunkStaging& staging_;
-    const ChunkFn& onBytes_;
+    ChunkPrefetch& others_;
     std::size_t next_ = 0;
     std::string current_;
     std::size_t pos_ = 0;
 };
+
+// The chunks of the index that the local copy doesn't hold, in order.
+std::vector<ChunkRef> chunksToLoad(const std::vector<ChunkRef>& chunks,
+                                   const std::unordered_map<std::string, LocalChunk>& local) {
+    std::vector<ChunkRef> out;
+    for (const ChunkRef& c : chunks)
+        if (!local.contains(c.hash)) out.push_back(c);
+    return out;
+}
 
 }  // namespace
 
@@ -131,28 +128,26 @@ ChunkPlan planFetch(const std::vector<ChunkRef>& chunks, const std::unordered_ma
     return plan;
 }
 
-bool chunksSaveEnough(const ChunkPlan& plan, std::int64_t gzSize) {
+bool chunksSaveEnough(const ChunkPlan& plan, std::int64_t gzSize, std::int64_t fileSize, std::int64_t indexSize) {
     const std::int64_t cost = plan.bytes + plan.requests * requestCost;
-    return cost <= gzSize / 4 * 3;
+    if (cost <= gzSize / 4 * 3) return true;
+    // A big file is worth its chunks when they cost about what its gzip copy does: what
+    // arrives is staged, so a killed or cut-off download goes on where it stopped.
+    return fileSize >= resumableSize && cost + indexSize <= gzSize + gzSize / 8;
 }
 
 std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::string& rel, const ChunkFn& onBytes,
                                               const ChunkFn& onPlan, const FileEntry& entry) {
     if (!Store || entry.Size < Store->threshold || !isStoreHash(entry.Hash)) return std::nullopt;
-    const ChunkFn uncounted = [](std::int64_t) {};
-    auto response = get(ctx, JoinURL(BaseURL, indexPath(entry.Hash)), std::chrono::seconds(0), chunkIdleLimit,
-                        /*stored=*/true);
-    if (!response) return std::nullopt;
-    auto bytes = readBody(*response->body, indexBound(entry.Size, Store->params), uncounted);
-    if (!bytes) return std::nullopt;
-    auto chunks = decodeIndex(*bytes, entry.Size, Store->params);
-    if (!chunks) return std::nullopt;
+    auto index = fetchIndex(ctx, entry);
+    if (!index) return std::nullopt;
+    const std::vector<ChunkRef>& chunks = index->first;
 
     const std::string target = joinPath(Root, rel);
     const auto local = localChunks(target, Store->params);
     ChunkStaging staging(Root, entry.Hash);
-    const ChunkPlan plan = planFetch(*chunks, local, staging);
-    if (!chunksSaveEnough(plan, entry.GzSize)) return std::nullopt;
+    const ChunkPlan plan = planFetch(chunks, local, staging);
+    if (!chunksSaveEnough(plan, entry.GzSize, entry.Size, index->second)) return std::nullopt;
 
     auto localFile = File::openRead(target);
     if (!local.empty() && !localFile) return std::nullopt;
@@ -161,11 +156,28 @@ std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::str
     auto file = File::createNew(temp, 0666);
     if (!file) return std::nullopt;
     if (onPlan) onPlan(plan.bytes);
-    auto fetchStored = [&](const std::string& path) {
-        return get(ctx, JoinURL(BaseURL, path), std::chrono::seconds(0), chunkIdleLimit, /*stored=*/true);
+    // Chunks arrive on several threads; whoever hears of the bytes hears of them one at a time.
+    std::mutex reportMu;
+    const ChunkFn reported = [&](std::int64_t n) {
+        std::lock_guard lock(reportMu);
+        onBytes(n);
     };
-    ChunkAssembler assembled(fetchStored, *chunks, local, localFile ? &*localFile : nullptr, staging, onBytes);
-    auto outcome = copyVerified(assembled, *file, entry.Size, entry.Hash, corrupted);
+    auto loadChunk = [&](const ChunkRef& ref) -> Result<std::string> {
+        if (staging.has(ref)) {
+            if (auto staged = staging.take(ref)) return staged;
+        }
+        auto stored = fetchStored(ctx, chunkPath(ref.hash), ref.stored, reported);
+        if (!stored) return fail(stored.error());
+        auto chunk = decodeChunk(*stored, ref);
+        if (chunk) staging.keep(ref, *stored);
+        return chunk;
+    };
+    Status outcome;
+    {
+        ChunkPrefetch others(loadChunk, chunksToLoad(chunks, local), Transfers > 1 ? Transfers : 0);
+        ChunkAssembler assembled(chunks, local, localFile ? &*localFile : nullptr, others);
+        outcome = copyVerified(assembled, *file, entry.Size, entry.Hash, corrupted);
+    }
     if (localFile) *localFile = File();  // closed before the rename: Windows won't replace an open file
     if (!outcome) {
         (void)removeFile(temp);
@@ -179,6 +191,24 @@ std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::str
     notePlaced(rel, entry.Hash);
     staging.clear();
     return Status{};
+}
+
+Result<std::pair<std::vector<ChunkRef>, std::int64_t>> Engine::fetchIndex(const Context& ctx, const FileEntry& entry) {
+    const ChunkFn uncounted = [](std::int64_t) {};
+    auto bytes = fetchStored(ctx, indexPath(entry.Hash), indexBound(entry.Size, Store->params), uncounted);
+    if (!bytes) return fail(bytes.error());
+    auto chunks = decodeIndex(*bytes, entry.Size, Store->params);
+    if (!chunks) return fail(chunks.error());
+    return std::pair(std::move(*chunks), static_cast<std::int64_t>(bytes->size()));
+}
+
+Result<std::string> Engine::fetchStored(const Context& ctx, const std::string& path, std::int64_t limit,
+                                        const ChunkFn& onBytes) {
+    auto slot = requestSlots.take(ctx);
+    if (!slot) return fail(slot.error());
+    auto response = get(ctx, JoinURL(BaseURL, path), std::chrono::seconds(0), chunkIdleLimit, /*stored=*/true);
+    if (!response) return fail(response.error());
+    return readBody(*response->body, limit, onBytes);
 }
 
 }  // namespace runegate

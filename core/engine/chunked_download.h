@@ -33,8 +33,10 @@ struct ChunkPlan {
 ChunkPlan planFetch(const std::vector<ChunkRef>& chunks, const std::unordered_map<std::string, LocalChunk>& local,
                     const ChunkStaging& staged);
 
-// Whether fetching by plan beats fetching the whole gzip copy of gzSize bytes, counting a
-// fixed cost per request: one request beats thousands when little is shared.
-bool chunksSaveEnough(const ChunkPlan& plan, std::int64_t gzSize);
+// Whether fetching by plan (after an index of indexSize bytes) beats fetching the whole gzip
+// copy of gzSize bytes of a file of fileSize bytes, counting a fixed cost per request: one
+// request beats thousands when little is shared. A big file goes by chunks when they cost
+// about what the gzip copy does, so that its download can be resumed.
+bool chunksSaveEnough(const ChunkPlan& plan, std::int64_t gzSize, std::int64_t fileSize, std::int64_t indexSize);
 
 }  // namespace runegate

@@ -38,10 +38,14 @@ const Error& errFileInUse() {
 
 Status Engine::download(const Context& ctx, const std::string& rel, const ChunkFn& onBytes, const FileEntry& entry,
                         const ChunkFn& onPlan) {
+    // Both ways write the temporary file beside the target.
+    if (auto ok = makeDirs(parentOf(Root, rel)); !ok) return ok;
     if (auto chunked = downloadChunked(ctx, rel, onBytes, onPlan, entry)) return *chunked;
     if (Store && onPlan) onPlan(entry.GzSize);  // the gzip copy after all: its size is the total again
     // The query names the version, so that no cache on the way serves an older copy.
     std::string url = JoinURL(BaseURL, "files/" + rel + ".gz") + versionQuery(entry.Hash);
+    auto slot = requestSlots.take(ctx);  // held until the copy is done: the request is in flight until then
+    if (!slot) return fail(slot.error());
     auto response = get(ctx, url, std::chrono::seconds(0), downloadIdleLimit, /*stored=*/true);
     if (!response) return fail(response.error());
     countReader counted(*response->body, onBytes);
@@ -50,7 +54,6 @@ Status Engine::download(const Context& ctx, const std::string& rel, const ChunkF
     if (!gz) return fail(gz.error());
 
     std::string target = joinPath(Root, rel);
-    if (auto ok = makeDirs(parentOf(Root, rel)); !ok) return ok;
     std::string temp = tempPathFor(target);
     auto file = createTemp(temp);
     if (!file) return fail(file.error());

@@ -9,14 +9,17 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/engine/request_slots.h"
 #include "core/manifest/cache_file.h"
 #include "core/manifest/hash_file.h"
 #include "core/manifest/manifest.h"
 #include "core/platform/context.h"
 #include "core/platform/ecdsa.h"
 #include "core/platform/http.h"
+#include "core/store/chunk_index.h"
 #include "core/store/store_description.h"
 
 namespace runegate {
@@ -90,6 +93,9 @@ private:
     // it announces none or one that this engine can't read.
     std::optional<StoreDescription> Store;
     std::mutex trustMu;  // one reading and writing of TrustFile at a time (manifest, news)
+    // Requests in flight in the download phase, game files, indexes and chunks together:
+    // Transfers of them, set again when a run's download phase begins.
+    RequestSlots requestSlots{Transfers};
 
     // One GET with the engine's two headers. Only a final status of exactly 200 succeeds;
     // a positive limit bounds the whole exchange, reading of the body included. A positive
@@ -130,6 +136,12 @@ private:
     // cancellation; nothing when the gzip copy must be fetched instead.
     std::optional<Status> downloadChunked(const Context& ctx, const std::string& rel, const ChunkFn& onBytes,
                                           const ChunkFn& onPlan, const FileEntry& entry);
+    // The file's chunk index and its size in bytes (chunked_download.cpp).
+    Result<std::pair<std::vector<ChunkRef>, std::int64_t>> fetchIndex(const Context& ctx, const FileEntry& entry);
+    // The stored bytes of the store object at path (an index or a chunk), at most limit of
+    // them, fetched while holding one of the request slots; onBytes hears of them as they arrive.
+    Result<std::string> fetchStored(const Context& ctx, const std::string& path, std::int64_t limit,
+                                    const ChunkFn& onBytes);
     // Records in the cache what the file at rel, just put in place with content hash, looks like.
     void notePlaced(const std::string& rel, const std::string& hash);
 

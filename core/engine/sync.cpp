@@ -139,6 +139,7 @@ SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry
                         downloadTotal});
     };
     DownloadBoard board(ctx, names, sizes, onReport);
+    requestSlots.setLimit(Transfers);
     auto work = [&] {
         while (auto job = board.take()) {
             const std::size_t i = job->index;

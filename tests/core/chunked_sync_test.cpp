@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "core/engine/chunk_staging.h"
 #include "core/engine/side_files.h"
@@ -12,6 +13,7 @@
 #include "core/store/chunk_file.h"
 #include "core/store/chunk_index.h"
 #include "core/store/store_description.h"
+#include "support/noise.h"
 #include "support/string_reader.h"
 #include "support/update_fixture.h"
 
@@ -19,12 +21,6 @@ namespace runegate {
 namespace {
 
 using namespace testing;
-
-std::string noise(std::size_t size, unsigned seed) {
-    std::string s(size, '\0');
-    for (char& c : s) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 23);
-    return s;
-}
 
 constexpr std::size_t MiB = 1 << 20;
 
@@ -182,6 +178,98 @@ TEST_F(ChunkedSyncTest, PatchesThroughTheStoreOrFallsBackToTheGzipCopy) {
     }
 }
 
+
+// The missing chunks of a file are fetched several at once, beside other files' downloads, with
+// never more requests in flight than Transfers; one transfer asks for the index, then the chunks
+// one after another in the file's order, then the next file, as always.
+TEST_F(ChunkedSyncTest, ChunksInFlightTogetherWithinTheTransfers) {
+    const std::string old = noise(4 * MiB, 31);
+    std::string wanted = old;
+    wanted.replace(MiB, 2 * MiB, noise(2 * MiB, 32));  // about thirty new chunks
+    const std::string target = game.file("data/archive.pak");
+    std::vector<FileEntry> files{publishStored("data/archive.pak", wanted, Damage::None, 0)};
+    std::map<std::string, std::string> answers = storeObjects(wanted);
+    for (unsigned k = 0; k < 4; ++k) {
+        const std::string content = noise(30000, 40 + k);
+        files.push_back(publish("small/f" + std::to_string(k), content));
+        answers["files/" + files.back().Path + ".gz"] = gzipBytes(content);
+    }
+    // Each answer is held a little so that requests in flight overlap, the small files' longer so
+    // that they are in flight beside the chunks; counted while held.
+    std::atomic<int> inFlight{0}, peak{0}, chunksInFlight{0}, chunkPeak{0};
+    auto raise = [](std::atomic<int>& now, std::atomic<int>& top) {
+        for (int n = ++now, seen = top; n > seen && !top.compare_exchange_weak(seen, n);) {
+        }
+    };
+    for (const auto& [path, body] : answers) {
+        const bool chunk = path.starts_with("chunks/");
+        server.route("/update/" + path, [&, path, chunk, body](const TestRequest&, TestConn& conn) {
+            raise(inFlight, peak);
+            if (chunk) raise(chunksInFlight, chunkPeak);
+            conn.waitUntilStopped(std::chrono::milliseconds(path.starts_with("files/") ? 100 : 10));
+            if (chunk) --chunksInFlight;
+            --inFlight;
+            conn.respond(200, body);
+        });
+    }
+    // What one transfer asks for: the index, the chunks that the old copy lacks in order, the rest.
+    std::set<std::string> oldChunks;
+    for (const auto& [path, body] : storeObjects(old)) oldChunks.insert(path);
+    std::vector<std::string> oneByOne{"/update/" + indexPath(files[0].Hash)};
+    auto index = decodeIndex(answers.at(indexPath(files[0].Hash)), files[0].Size, ChunkParams{});
+    ASSERT_TRUE(index);
+    for (const ChunkRef& c : *index)
+        if (!oldChunks.contains(chunkPath(c.hash))) oneByOne.push_back("/update/" + chunkPath(c.hash));
+    ASSERT_GT(oneByOne.size(), 20u);
+    for (std::size_t k = 1; k < files.size(); ++k)
+        oneByOne.push_back("/update/files/" + files[k].Path + ".gz?h=" + files[k].Hash.substr(0, 12));
+
+    for (unsigned transfers : {1u, 3u}) {
+        SCOPED_TRACE("transfers " + std::to_string(transfers));
+        writeFile(target, old);
+        for (std::size_t k = 1; k < files.size(); ++k) std::filesystem::remove(fsPath(game.file(files[k].Path)));
+        peak = 0;
+        chunkPeak = 0;
+        engine->Transfers = transfers;
+        reports.clear();
+        const std::size_t requestsBefore = server.requests().size();
+        const std::size_t connectionsBefore = server.connectionsAccepted();
+        Manifest m;
+        m.Files = files;
+        m.Store = encodeStoreDescription(StoreDescription{});
+        SyncResult result = engine->Sync(ctx, m, false);
+        ASSERT_FALSE(result.error) << result.error->text();
+        for (const FileEntry& f : files) EXPECT_EQ(sha256Hex(readFile(game.file(f.Path))), f.Hash) << f.Path;
+
+        EXPECT_LE(peak.load(), static_cast<int>(transfers));
+        EXPECT_LE(server.connectionsAccepted() - connectionsBefore, transfers);  // kept for the next request
+        std::vector<std::string> asked;
+        const auto requests = server.requests();
+        for (std::size_t i = requestsBefore; i < requests.size(); ++i) asked.push_back(requests[i].target);
+        if (transfers == 1) {
+            EXPECT_EQ(asked, oneByOne);
+            EXPECT_EQ(chunkPeak.load(), 1);
+        } else {
+            std::sort(asked.begin(), asked.end());
+            std::vector<std::string> each = oneByOne;
+            std::sort(each.begin(), each.end());
+            EXPECT_EQ(asked, each);  // every chunk asked for once
+            EXPECT_GE(chunkPeak.load(), 2);
+        }
+        // The file bar shows what the big file transfers; the overall bar only moves forward.
+        std::int64_t lastAll = 0, bigTotal = 0, bigDone = 0;
+        for (const Progress& p : reports) {
+            if (!p.Status.starts_with("Downloading")) continue;
+            EXPECT_GE(p.AllDone, lastAll);
+            lastAll = p.AllDone;
+            if (p.FileName != files[0].Path) continue;
+            bigTotal = p.FileTotal;
+            bigDone = p.FileDone;
+        }
+        EXPECT_LT(bigTotal, files[0].GzSize * 3 / 4);
+        EXPECT_EQ(bigDone, bigTotal);
+    }
+}
 
 // A network lost in the middle of a file: the chunks that arrived are staged in the game
 // folder, and neither the run's own retries nor the next run fetch them again.

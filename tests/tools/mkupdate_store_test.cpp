@@ -9,6 +9,7 @@
 #include "core/store/chunk_file.h"
 #include "core/store/chunk_index.h"
 #include "core/store/store_description.h"
+#include "support/noise.h"
 #include "support/temp_dir.h"
 #include "support/update_fixture.h"
 #include "update_check.h"
@@ -17,12 +18,6 @@ namespace runegate {
 namespace {
 
 using namespace testing;
-
-std::string noise(std::size_t size, unsigned seed) {
-    std::string s(size, '\0');
-    for (char& c : s) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 23);
-    return s;
-}
 
 std::string lines(std::size_t size) {
     std::string s;

@@ -11,13 +11,18 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "child_process.h"
 #include "core/manifest/cache_file.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
+#include "core/store/chunk_file.h"
+#include "core/store/chunk_index.h"
+#include "core/store/store_description.h"
 #include "kill_moment.h"
+#include "support/noise.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 #include "update_check.h"
@@ -33,6 +38,7 @@ using Version = std::map<std::string, std::string>;  // relative path -> content
 constexpr int defaultRounds = 15;
 constexpr std::size_t chunkSize = 64 * 1024;
 constexpr std::string_view downloadSuffix = ".rgt-tmp";
+constexpr std::string_view stagingPrefix = "Runegate.chunks/";
 
 std::string randomBytes(std::mt19937_64& rng, std::size_t size) {
     std::string s(size, '\0');
@@ -196,6 +202,8 @@ protected:
                 // the lock, left in place by design
             } else if (rel == "Runegate.cache.tmp") {
                 // a cache save cut short: the cache itself is still whole
+            } else if (rel.starts_with(stagingPrefix)) {
+                // chunks staged for a file not yet in place
             } else if (rel.ends_with(downloadSuffix)) {
                 EXPECT_TRUE(published.contains(rel.substr(0, rel.size() - downloadSuffix.size())));
                 ++temporaries;
@@ -312,6 +320,78 @@ TEST_F(SyncKillTest, KilledAnywhereLeavesNoPartialFileAndTheNextRunCompletes) {
     }
     std::sort(want.begin(), want.end());
     EXPECT_EQ(filesUnder(game.path()), want);
+}
+
+// The chunks of one file staged in the game folder: whole ones, not their temporaries.
+int stagedChunks(const std::string& game, const std::string& fileHash) {
+    int n = 0;
+    std::error_code ec;
+    const auto folder = fsPath(joinPath(game, std::string(stagingPrefix) + fileHash));
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        n += isStoreHash(it->path().filename().string());
+    return n;
+}
+
+// A big file installed fresh goes by chunks; killed half-way, the next run fetches only the
+// chunks that had not arrived, and nothing partial is ever at the target.
+TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesOnlyTheChunksMissing) {
+    constexpr std::size_t MB = 1 << 20;
+    newVersion = {{"data/huge.pak", noise(66 * MB, 7)}};
+    publishNewVersion();
+    ASSERT_FALSE(HasFatalFailure());
+    const FileEntry huge = manifest.Files.front();
+    auto store = decodeStoreDescription(manifest.Store);
+    ASSERT_TRUE(store);
+    auto index = decodeIndex(readFile(joinPath(update.path(), indexPath(huge.Hash))), huge.Size, store->params);
+    ASSERT_TRUE(index) << index.error().text();
+    std::set<std::string> every;
+    for (const ChunkRef& c : *index) every.insert("/" + chunkPath(c.hash));
+    const std::size_t half = every.size() / 2;
+
+    // The first run: half the chunks are sent, later ones are held; once those sent are
+    // staged, the tool is killed.
+    std::mutex mu;
+    std::set<std::string> firstRun;
+    {
+        TestServer server;
+        server.fallback([&, folder = serveFolder(update.path())](const TestRequest& r, TestConn& conn) {
+            if (r.path.starts_with("/chunks/")) {
+                std::unique_lock lock(mu);
+                if (firstRun.size() >= half) {
+                    lock.unlock();
+                    conn.waitUntilStopped(std::chrono::minutes(10));
+                    return;
+                }
+                firstRun.insert(r.path);
+            }
+            folder(r, conn);
+        });
+        ChildProcess child({runegateSyncBin, game.path(), server.url("/")}, logs.file("out"), logs.file("err"));
+        for (int i = 0; i < 3000 && stagedChunks(game.path(), huge.Hash) < static_cast<int>(half); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        child.kill();
+        EXPECT_EQ(child.wait(), 128 + SIGKILL) << readFile(logs.file("out")) << readFile(logs.file("err"));
+        for (const auto& r : server.requests()) EXPECT_FALSE(r.path.ends_with(".gz")) << r.path;
+    }
+    EXPECT_EQ(stagedChunks(game.path(), huge.Hash), static_cast<int>(half));
+    EXPECT_EQ(firstRun.size(), half);
+    expectNothingPartial();
+    EXPECT_FALSE(std::filesystem::exists(fsPath(game.file(huge.Path))));
+
+    TestServer server;
+    server.fallback(serveFolder(update.path()));
+    ToolRun second = runTool({runegateSyncBin, game.path(), server.url("/")});
+    EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
+    EXPECT_TRUE(hasContent(game.file(huge.Path), huge));
+    std::set<std::string> secondRun;
+    for (const auto& r : server.requests()) {
+        EXPECT_FALSE(r.path.ends_with(".gz")) << r.path;
+        if (!r.path.starts_with("/chunks/")) continue;
+        EXPECT_FALSE(firstRun.contains(r.path)) << "fetched again: " << r.path;
+        EXPECT_TRUE(secondRun.insert(r.path).second) << "fetched twice: " << r.path;
+    }
+    EXPECT_EQ(firstRun.size() + secondRun.size(), every.size());
+    EXPECT_EQ(filesUnder(game.path()), (std::vector<std::string>{"Runegate.cache", lockFileName, huge.Path}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "child_process.h"
 #include "core/platform/fs.h"
+#include "support/noise.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 #include "update_check.h"
@@ -12,12 +13,6 @@ namespace runegate {
 namespace {
 
 using namespace testing;
-
-std::string noise(std::size_t size, unsigned seed) {
-    std::string s(size, '\0');
-    for (char& c : s) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 23);
-    return s;
-}
 
 // The requests since `from`, by kind: "manifest", "gz", "index", "chunk".
 std::map<std::string, int> requestKinds(const TestServer& server, std::size_t from) {

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# One big file through the chunk store, from a folder with a store, on loopback nginx:
+#   fresh   runegate-sync installing it into an empty folder (by chunks: inflated and hashed on
+#           every core) against curl -s URL | gzip -dc | tee file | sha256sum; best of two
+#           each, alternately, the target emptied and `sync` called before each run; and
+#           runegate-sync's peak memory
+#   resume  runegate-sync killed (SIGKILL) once about half the file's compressed size has been
+#           sent, then run again to the end: every body byte nginx sent for both runs
+#           ($body_bytes_sent, the manifest's included) against the gzip copy's size
+# Every result is compared with the source (cmp); the load average is printed at start and end.
+#
+# usage: bench/big_file.sh [--mib M] [--transfers N]     (defaults 1024 and 4)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mib=1024 transfers=4
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --mib) mib="$2"; shift ;;
+    --transfers) transfers="$2"; shift ;;
+    -h|--help) sed -n '2,12p' "$0" | cut -c3-; exit 0 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+die() { echo "big_file.sh: $*" >&2; exit 1; }
+PATH="$PATH:/usr/sbin"
+for tool in nginx curl python3 gzip sha256sum bc /usr/bin/time; do command -v "$tool" >/dev/null || die "needs $tool"; done
+
+cmake --preset native >/dev/null
+cmake --build --preset native -j1 --target mkupdate runegate-sync >/dev/null
+mkupdate="$PWD/build/native/tools/mkupdate/mkupdate"
+engine="$PWD/build/native/tools/runegate-sync/runegate-sync"
+
+source scripts/lib/wait.sh
+source scripts/lib/ports.sh
+source scripts/lib/nginx.sh
+work="$(mktemp -d -p "${TMPDIR:-/tmp}" runegate-big-file-bench-XXXX)"
+chmod 755 "$work"
+sync_pid=""
+cleanup() {
+  if [ -n "$sync_pid" ]; then kill -9 "$sync_pid" 2>/dev/null || true; wait "$sync_pid" 2>/dev/null || true; fi
+  stop_nginx
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# The file: 64 KiB blocks, half random bytes and half text, so that gzip keeps about 55 %.
+mkdir -p "$work/source"
+python3 - "$work/source/archive.pak" "$mib" <<'PY'
+import random, sys
+r = random.Random(1)
+with open(sys.argv[1], "wb") as f:
+    for i in range(int(sys.argv[2]) * 16):
+        text = b"".join(b"entry %d value %d\n" % (i, r.randrange(1000)) for _ in range(1600))[:32768]
+        f.write(r.randbytes(32768) + text)
+PY
+"$mkupdate" "$work/source" "$work/www/update" >"$work/mkupdate.log"
+gz_size=$(stat -c %s "$work/www/update/files/archive.pak.gz")
+
+port=$(free_ports 1)
+start_nginx "$work/nginx" "$work/www" "$port" "keepalive_requests 1000000;" || die "nginx did not start"
+base="http://127.0.0.1:$port/update/"
+log="$work/nginx/access.log"
+sent() { awk '{ b += $3 } END { print b + 0 }' "$log"; }
+
+now() { date +%s.%N; }
+run_engine() {
+  rm -rf "$work/player" && mkdir -p "$work/player" && sync
+  : >"$log"
+  local t0; t0=$(now)
+  /usr/bin/time -f '%M' -o "$work/engine.rss" "$engine" --transfers "$transfers" "$work/player" "$base" \
+    >"$work/engine.log" 2>&1 ||
+    die "runegate-sync failed: $(tail -1 "$work/engine.log")"
+  echo "$(now) - $t0" | bc
+  cmp -s "$work/player/archive.pak" "$work/source/archive.pak" || die "the installed file differs"
+  ! grep -q '^/update/files/' "$log" || die "the engine fetched the gzip copy instead of the chunks"
+}
+run_baseline() {
+  rm -f "$work/curl.pak" && sync
+  local t0; t0=$(now)
+  curl -s "${base}files/archive.pak.gz" | gzip -dc | tee "$work/curl.pak" | sha256sum >"$work/curl.sha"
+  echo "$(now) - $t0" | bc
+  cmp -s "$work/curl.pak" "$work/source/archive.pak" || die "the baseline's file differs"
+  rm -f "$work/curl.pak"
+}
+best() { printf '%s\n' "$@" | sort -n | head -1; }
+
+echo "one file of $mib MiB, gzip copy $gz_size bytes, --transfers $transfers"
+e1=$(run_engine); b1=$(run_baseline); e2=$(run_engine); b2=$(run_baseline)
+rss=$(tail -1 "$work/engine.rss")
+e=$(best "$e1" "$e2") b=$(best "$b1" "$b2")
+printf 'fresh:  runegate-sync %.2f s (%.2f, %.2f)  curl|gzip -dc|tee|sha256sum %.2f s (%.2f, %.2f)  ratio %.2f\n' \
+  "$e" "$e1" "$e2" "$b" "$b1" "$b2" "$(echo "$e / $b" | bc -l)"
+echo "fresh:  runegate-sync's peak memory (second run, /usr/bin/time) $((rss / 1024)) MiB"
+
+# Resume: killed once half the compressed size has been sent, then run to the end.
+rm -rf "$work/player" && mkdir -p "$work/player"
+: >"$log"
+"$engine" --transfers "$transfers" "$work/player" "$base" >"$work/killed.log" 2>&1 &
+sync_pid=$!
+wait_until 600 eval '[ "$(sent)" -ge $((gz_size / 2)) ]' || die "half the file never arrived"
+kill -9 "$sync_pid"
+wait "$sync_pid" 2>/dev/null || true
+sync_pid=""
+sleep 0.5  # nginx logs the requests the kill cut off
+killed_at=$(sent)
+staged=$( (find "$work/player/Runegate.chunks" -type f 2>/dev/null || true) | wc -l)
+"$engine" --transfers "$transfers" "$work/player" "$base" >"$work/resumed.log" 2>&1 ||
+  die "the resumed run failed: $(tail -1 "$work/resumed.log")"
+cmp -s "$work/player/archive.pak" "$work/source/archive.pak" || die "the resumed file differs"
+total=$(sent)
+printf 'resume: killed at %d bytes sent (%d chunks staged); both runs %d bytes = %.3f x the gzip copy (%d)\n' \
+  "$killed_at" "$staged" "$total" "$(echo "$total / $gz_size" | bc -l)" "$gz_size"
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
