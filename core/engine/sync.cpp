@@ -64,12 +64,15 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
     OnExit saver{[this] { saveCache(); }};  // the cache is saved however the run ends
     auto store = decodeStoreDescription(manifest.Store);
     Store = store ? std::optional(*store) : std::nullopt;
-    // Staged chunks serve only the file versions that this manifest names.
-    std::set<std::string> versions;
-    for (const FileEntry& f : manifest.Files) {
-        if (isStoreHash(f.Hash)) versions.insert(f.Hash);
+    // Staged chunks serve only the file versions that this manifest names. Mostly there are
+    // none, and the set of every file's hash is not worth making.
+    if (statPath(joinPath(Root, stagingFolderName))) {
+        std::set<std::string> versions;
+        for (const FileEntry& f : manifest.Files) {
+            if (isStoreHash(f.Hash)) versions.insert(f.Hash);
+        }
+        pruneStaging(Root, versions);
     }
-    pruneStaging(Root, versions);
     auto needed = checkFiles(ctx, manifest.Files, full);
     if (!needed) return {0, needed.error()};
     SyncResult result = needed->empty() ? SyncResult{} : downloadFiles(ctx, *needed);
