@@ -96,8 +96,7 @@ Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std:
     // outcomes taken back in that order: reports, cache entries and the needed list are what
     // one thread would make, while the hashing runs on every core.
     const unsigned threads = checkThreads(CheckThreads);
-    std::optional<CheckPool> pool;
-    if (threads > 1) pool.emplace(threads);
+    std::optional<CheckPool> pool;  // made for the first file to examine: a warm check needs none
     const std::size_t window = 4 * threads;  // handed out ahead of the outcomes taken back
     // Entries whose outcome is not yet taken: handed out to the pool, or settled already.
     std::deque<std::pair<std::size_t, std::optional<FileCheck>>> waiting;
@@ -130,12 +129,13 @@ Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std:
             takeDue();
             continue;
         }
-        if (!pool) {
+        if (threads == 1) {
             auto current = unusable ? Result<bool>(false) : fileOK(*rel, files[i], full, ignoreChunks);
             if (!current || !*current) needed.push_back(files[i]);
             continue;
         }
         std::optional<cacheEntry> known = cached == cache.end() ? std::nullopt : std::optional(cached->second);
+        if (!pool) pool.emplace(threads);
         pool->give([path = joinPath(Root, *rel), entry = files[i], full, known, unusable] {
             if (unusable) return FileCheck{false, std::nullopt};
             return examineFile(path, entry, full, known ? &*known : nullptr, {});
