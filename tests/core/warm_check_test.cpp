@@ -87,5 +87,43 @@ TEST(WarmCheckTest, FolderReadingsDecideAsALookAtEachFile) {
     }
 }
 
+// A file damaged after its folder was read, before the check reached it, may be judged as it
+// was when read; but nothing of that reading may reach the cache, so the next check finds it.
+TEST(WarmCheckTest, AFileChangedAfterItsFolderWasReadIsFoundByTheNextCheck) {
+    for (unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(threads);
+        TempDir game;
+        std::vector<FileEntry> files;
+        HashCache cache;
+        for (std::string rel : {"data/a.dat", "data/b.dat", "data/c.dat"}) {
+            writeFile(game.file(rel), "right");
+            files.push_back(FileEntry{rel, 5, sha256Hex("right"), 5});
+            auto info = statPath(game.file(rel));
+            cache[rel] = cacheEntry{info->size, info->mtimeNs, sha256Hex("right")};
+        }
+        auto engine = NewEngine(game.path(), "http://127.0.0.1:9/");
+        engine->CheckThreads = threads;
+        // At b's report the folder has been read (for a): b gets other bytes and another time.
+        engine->OnProgress = [&](const Progress& p) {
+            if (p.FileName != "data/b.dat") return;
+            writeFile(game.file("data/b.dat"), "wrong");
+            auto path = fsPath(game.file("data/b.dat"));
+            std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+        };
+        std::lock_guard lock(EngineTestSeam::mu(*engine));
+        EngineTestSeam::cache(*engine) = cache;
+        ASSERT_TRUE(EngineTestSeam::checkFiles(*engine, Context::background(), files, false));
+        // b's entry is the old one, or one made from its new bytes: never its new time with the old hash.
+        const cacheEntry& b = EngineTestSeam::cache(*engine).at("data/b.dat");
+        EXPECT_TRUE(b == cache.at("data/b.dat") || b.Hash == sha256Hex("wrong"));
+
+        engine->OnProgress = nullptr;
+        auto second = EngineTestSeam::checkFiles(*engine, Context::background(), files, false);
+        ASSERT_TRUE(second);
+        ASSERT_EQ(second->size(), 1u);
+        EXPECT_EQ((*second)[0].Path, "data/b.dat");
+    }
+}
+
 }  // namespace
 }  // namespace runegate
