@@ -30,12 +30,12 @@ FolderStats::FolderStats(std::string root, const std::vector<std::optional<std::
 std::optional<bool> FolderStats::vouched(std::size_t i, const FileEntry& entry, bool full, const cacheEntry* cached) {
     if (full || !cached || folderOf_[i] == skipped) return std::nullopt;
     Folder& folder = folders_[folderOf_[i]];
-    if (!folder.read) read(folder);
+    if (!folder.read) readFolder(folder);
     if (!seen_[i]) return std::nullopt;
     return cacheVouches(*seen_[i], entry, full, cached);
 }
 
-void FolderStats::read(Folder& folder) {
+void FolderStats::readFolder(Folder& folder) {
     folder.read = true;
     std::vector<std::string_view> names;
     names.reserve(folder.files.size());

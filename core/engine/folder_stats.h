@@ -33,7 +33,7 @@ private:
         std::vector<std::size_t> files;  // the manifest's files in it
         bool read = false;
     };
-    void read(Folder& folder);
+    void readFolder(Folder& folder);
 
     std::string root_;
     const std::vector<std::optional<std::string>>& rels_;
