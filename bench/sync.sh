@@ -10,24 +10,26 @@
 # once before it is timed, so everything comes from the page cache (caches are not dropped): the
 # figures measure CPU and copies, not the disk.
 #
-# usage: bench/sync.sh [--quick] [--files N] [--mib M] [--single-mib M] [--large-mib M] [--engine PATH]
+# usage: bench/sync.sh [--quick] [--checks] [--files N] [--mib M] [--single-mib M] [--large-mib M] [--engine PATH]
 #   default (full scale): --files 20000 --mib 1536 --single-mib 1024 --large-mib 4096
 #   --quick:              --files 2000 --mib 150 --single-mib 1024 --large-mib 0
+#   --checks runs the warm and cold checks only (no downloads).
 #   --large-mib 0 skips the memory run on the largest file.
 #   --engine PATH times another runegate-sync build (to compare a change) instead of build/native.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-files=20000 mib=1536 single_mib=1024 large_mib=4096 engine=""
+files=20000 mib=1536 single_mib=1024 large_mib=4096 engine="" checks_only=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) files=2000 mib=150 large_mib=0 ;;
+    --checks) checks_only=1 ;;
     --files) files="$2"; shift ;;
     --mib) mib="$2"; shift ;;
     --single-mib) single_mib="$2"; shift ;;
     --large-mib) large_mib="$2"; shift ;;
     --engine) engine="$(realpath "$2")"; shift ;;
-    -h|--help) sed -n '2,17p' "$0" | cut -c3-; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0" | cut -c3-; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -184,7 +186,7 @@ folder_bench() {
   warm_engine_verify() { engine_said "Your game is up to date."; }
   warm_find() { find "$game" -type f -printf '%s %T@\n' >/dev/null; }
   compare 5 t_warm warm_engine t_find warm_find
-  row "warm check ($files files)" "$t_warm" "find -printf (stat walk)" "$t_find" 2
+  row "warm check ($files files)" "$t_warm" "find -printf (stat walk)" "$t_find" 1.5
 
   cold_engine_prepare() { rm -f "$game/Runegate.cache"; }
   cold_engine() { run_engine "$game" "$set_url"; }
@@ -196,9 +198,10 @@ folder_bench() {
   cold_sha256sum() { hash_all sha256sum; }
   read_all "$game"
   compare 5 t_cold cold_engine t_openssl cold_openssl
-  row "cold check ($mib MiB)" "$t_cold" "openssl dgst -sha256" "$t_openssl" 1.1
+  row "cold check ($mib MiB)" "$t_cold" "openssl dgst -sha256" "$t_openssl" 0.6
   compare 5 t_cold2 cold_engine t_sha cold_sha256sum
   row "cold check ($mib MiB)" "$t_cold2" "sha256sum" "$t_sha" 1.0
+  [ -z "$checks_only" ] || return 0
 
   (cd "$game" && find . -type f ! -name 'Runegate.cache*' ! -name Runegate.lock | sed 's|^\./||') |
     while read -r rel; do
@@ -284,8 +287,10 @@ echo "load at start: $(load)"
 start_nginx
 rss_single="" rss_large=""
 folder_bench
-single_bench
-large_bench
+if [ -z "$checks_only" ]; then
+  single_bench
+  large_bench
+fi
 
 echo
 echo "== results ($files files, $mib MiB; load at end: $(load)) =="

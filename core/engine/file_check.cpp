@@ -4,14 +4,19 @@
 
 namespace runegate {
 
+std::optional<bool> cacheVouches(const FileInfo& info, const FileEntry& entry, bool full, const cacheEntry* cached) {
+    if (full || !cached || info.isDir || info.size != entry.Size) return std::nullopt;
+    if (cached->Size != info.size || cached->Mtime != info.mtimeNs) return std::nullopt;
+    return cached->Hash == entry.Hash;
+}
+
 FileCheck examineFile(const std::string& path, const FileEntry& entry, bool full, const cacheEntry* cached,
                       const ChunkFn& onChunk) {
     auto info = statPath(path);
     if (!info) return {fail(info.error()), std::nullopt};
     if (info->isDir || info->size != entry.Size) return {false, std::nullopt};
 
-    if (!full && cached && cached->Size == info->size && cached->Mtime == info->mtimeNs)
-        return {cached->Hash == entry.Hash, std::nullopt};
+    if (auto vouched = cacheVouches(*info, entry, full, cached)) return {*vouched, std::nullopt};
 
     auto hash = HashFile(path, onChunk);
     if (!hash) return {fail(hash.error()), std::nullopt};

@@ -9,6 +9,7 @@
 #include "core/manifest/cache_file.h"
 #include "core/manifest/hash_file.h"
 #include "core/manifest/manifest.h"
+#include "core/platform/fs.h"
 
 namespace runegate {
 
@@ -16,6 +17,11 @@ struct FileCheck {
     Result<bool> current = false;       // whether the file has the entry's content; an error means no
     std::optional<cacheEntry> observed;  // a fresh hash to remember, whatever the outcome
 };
+
+// The decision that the cached observation settles for a file the system describes as info:
+// not a full check, a file of the entry's size whose size and time match the cache entry.
+// Nothing when the file must be examined.
+std::optional<bool> cacheVouches(const FileInfo& info, const FileEntry& entry, bool full, const cacheEntry* cached);
 
 // Examines the file at path against the entry's size and hash. cached (may be null) is
 // trusted when not a full check and the file's size and time still match it.

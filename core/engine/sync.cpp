@@ -10,6 +10,7 @@
 #include "core/engine/download_board.h"
 #include "core/engine/engine.h"
 #include "core/engine/file_check.h"
+#include "core/engine/folder_stats.h"
 #include "core/engine/side_files.h"
 #include "core/manifest/paths.h"
 #include "core/manifest/windows_names.h"
@@ -63,12 +64,15 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
     OnExit saver{[this] { saveCache(); }};  // the cache is saved however the run ends
     auto store = decodeStoreDescription(manifest.Store);
     Store = store ? std::optional(*store) : std::nullopt;
-    // Staged chunks serve only the file versions that this manifest names.
-    std::set<std::string> versions;
-    for (const FileEntry& f : manifest.Files) {
-        if (isStoreHash(f.Hash)) versions.insert(f.Hash);
+    // Staged chunks serve only the file versions that this manifest names. Mostly there are
+    // none, and the set of every file's hash is not worth making.
+    if (statPath(joinPath(Root, stagingFolderName))) {
+        std::set<std::string> versions;
+        for (const FileEntry& f : manifest.Files) {
+            if (isStoreHash(f.Hash)) versions.insert(f.Hash);
+        }
+        pruneStaging(Root, versions);
     }
-    pruneStaging(Root, versions);
     auto needed = checkFiles(ctx, manifest.Files, full);
     if (!needed) return {0, needed.error()};
     SyncResult result = needed->empty() ? SyncResult{} : downloadFiles(ctx, *needed);
@@ -81,45 +85,63 @@ Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std:
     std::int64_t checkTotal = 0;
     for (const auto& f : files) checkTotal = addSizes(checkTotal, f.Size);
 
+    std::vector<std::optional<std::string>> rels;
+    rels.reserve(files.size());
+    for (const auto& f : files) rels.push_back(usablePath(f));
+    FolderStats folders(Root, rels);
+
     std::vector<FileEntry> needed;
     std::int64_t checkDone = 0;
     // Files are handed to the pool in manifest order, each right after its report, and their
     // outcomes taken back in that order: reports, cache entries and the needed list are what
     // one thread would make, while the hashing runs on every core.
     const unsigned threads = checkThreads(CheckThreads);
-    std::optional<CheckPool> pool;
-    if (threads > 1) pool.emplace(threads);
+    std::optional<CheckPool> pool;  // made for the first file to examine: a warm check needs none
     const std::size_t window = 4 * threads;  // handed out ahead of the outcomes taken back
-    std::deque<std::size_t> waiting;          // entries handed out, outcome not yet taken
+    // Entries whose outcome is not yet taken: handed out to the pool, or settled already.
+    std::deque<std::pair<std::size_t, std::optional<FileCheck>>> waiting;
     auto takeOutcome = [&] {
-        std::size_t i = waiting.front();
+        auto [i, settled] = std::move(waiting.front());
         waiting.pop_front();
-        FileCheck check = pool->take();
-        if (check.observed) cache[*usablePath(files[i])] = *check.observed;
+        FileCheck check = settled ? std::move(*settled) : pool->take();
+        if (check.observed) cache[*rels[i]] = *check.observed;
         if (!check.current || !*check.current) needed.push_back(files[i]);
+    };
+    // Outcomes are taken in order: those settled already, and the oldest once the window is full.
+    auto takeDue = [&] {
+        while (!waiting.empty() && (waiting.front().second || waiting.size() >= window)) takeOutcome();
     };
     const ChunkFn ignoreChunks = [](std::int64_t) {};
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (auto err = ctx.err()) return fail(*err);
-        auto rel = usablePath(files[i]);
+        const auto& rel = rels[i];
         if (!rel) continue;
         report(Progress{counted("Checking files %lld / %lld", i + 1, files.size()), *rel, 0, 0, checkDone, checkTotal});
         checkDone = addSizes(checkDone, files[i].Size);
         // A name the system would read as another file or a device is never looked at.
         const bool unusable = unusableName(*rel).has_value();
-        if (!pool) {
+        // A file that its cache entry vouches for needs no thread and no look of its own.
+        auto cached = cache.find(*rel);
+        auto vouched = unusable ? std::nullopt
+                                : folders.vouched(i, files[i], full, cached == cache.end() ? nullptr : &cached->second);
+        if (vouched) {
+            waiting.emplace_back(i, FileCheck{*vouched, std::nullopt});
+            takeDue();
+            continue;
+        }
+        if (threads == 1) {
             auto current = unusable ? Result<bool>(false) : fileOK(*rel, files[i], full, ignoreChunks);
             if (!current || !*current) needed.push_back(files[i]);
             continue;
         }
-        auto cached = cache.find(*rel);
         std::optional<cacheEntry> known = cached == cache.end() ? std::nullopt : std::optional(cached->second);
+        if (!pool) pool.emplace(threads);
         pool->give([path = joinPath(Root, *rel), entry = files[i], full, known, unusable] {
             if (unusable) return FileCheck{false, std::nullopt};
             return examineFile(path, entry, full, known ? &*known : nullptr, {});
         });
-        waiting.push_back(i);
-        if (waiting.size() >= window) takeOutcome();
+        waiting.emplace_back(i, std::nullopt);
+        takeDue();
     }
     while (!waiting.empty()) takeOutcome();
     return needed;

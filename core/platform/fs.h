@@ -7,9 +7,11 @@
 // the system in the "\\?\" form, so paths past 260 characters work.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/platform/error.h"
 #include "core/platform/reader.h"
@@ -35,6 +37,17 @@ struct FileInfo {
 
 // Attributes of the file at path, following links.
 Result<FileInfo> statPath(const std::string& path);
+
+// Attributes of the files with these names in one folder, asked in one go: on Linux relative
+// to the folder held open, on Windows from one reading of the whole folder (which shows a file
+// that another program is writing as it was when last closed). An answer is left empty
+// wherever it might differ from statPath(joinPath(folder, name)): a name that is missing or
+// can't be read, one that is not a plain name in that folder (empty, ".", "..", a "/" or NUL
+// in it), and on Windows a link (statPath follows it), a name whose letter case differs from
+// the one on disk, or one the system would read otherwise ("\\", ":", "*", "?", a trailing dot
+// or blank).
+// The caller asks statPath for those. Device names such as CON are the caller's to refuse.
+std::vector<std::optional<FileInfo>> statNamesIn(const std::string& folder, std::span<const std::string_view> names);
 
 // Moves from over to, replacing an existing file there in one step.
 Status replaceFile(const std::string& from, const std::string& to);

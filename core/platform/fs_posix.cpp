@@ -20,6 +20,31 @@ Status checkPath(std::string_view op, const std::string& path) {
     return {};
 }
 
+FileInfo fileInfo(const struct stat& st) {
+    FileInfo info;
+    info.size = st.st_size;
+    // Wrapping arithmetic, done in unsigned to stay defined.
+    info.mtimeNs = static_cast<std::int64_t>(static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
+                                             static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
+    info.isDir = S_ISDIR(st.st_mode);
+    return info;
+}
+
+bool plainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// A folder opened for looking up names in it, closed when destroyed.
+struct OpenFolder {
+    int fd;
+    explicit OpenFolder(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~OpenFolder() {
+        if (fd >= 0) ::close(fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+};
+
 }  // namespace
 
 bool windowsNaming() { return false; }
@@ -37,13 +62,22 @@ Result<FileInfo> statPath(const std::string& path) {
     if (auto ok = checkPath("stat", path); !ok) return fail(ok.error());
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return sysFail("stat", path);
-    FileInfo info;
-    info.size = st.st_size;
-    // Wrapping arithmetic, done in unsigned to stay defined.
-    info.mtimeNs = static_cast<std::int64_t>(static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
-                                             static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
-    info.isDir = S_ISDIR(st.st_mode);
-    return info;
+    return fileInfo(st);
+}
+
+std::vector<std::optional<FileInfo>> statNamesIn(const std::string& folder, std::span<const std::string_view> names) {
+    std::vector<std::optional<FileInfo>> found(names.size());
+    if (folder.find('\0') != std::string::npos) return found;
+    // Each lookup then starts at the folder instead of walking the whole path again.
+    OpenFolder dir(folder.empty() ? "." : folder);
+    if (dir.fd < 0) return found;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!plainName(names[i])) continue;
+        const std::string name(names[i]);
+        struct stat st {};
+        if (::fstatat(dir.fd, name.c_str(), &st, 0) == 0) found[i] = fileInfo(st);
+    }
+    return found;
 }
 
 Status replaceFile(const std::string& from, const std::string& to) {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/platform/fs.h"
 #include "core/platform/utf16.h"
@@ -66,6 +67,43 @@ std::int64_t unixNanos(FILETIME ft) {
     return static_cast<std::int64_t>((ticks - 116444736000000000ull) * 100ull);
 }
 
+std::int64_t fileSize(DWORD high, DWORD low) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+}
+
+// A name that the system takes as it is, in the folder and nowhere else.
+bool plainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.back() != '.' && name.back() != ' ' &&
+           name.find_first_of(std::string_view("/\\:*?\0", 6)) == std::string_view::npos;
+}
+
+// Closes a search handle when the scope is left.
+struct Search {
+    HANDLE h;
+    ~Search() {
+        if (h != INVALID_HANDLE_VALUE) FindClose(h);
+    }
+};
+
+// What one reading of the folder holds: each plain file or folder by its name as on disk.
+// Links are left out: statPath follows them and the listing shows the link itself.
+std::unordered_map<std::wstring, FileInfo> listFolder(const std::string& folder) {
+    std::unordered_map<std::wstring, FileInfo> listing;
+    auto pattern = nativePath("list", joinPath(folder, "*"));
+    if (!pattern) return listing;
+    WIN32_FIND_DATAW data{};
+    Search search{FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH)};
+    if (search.h == INVALID_HANDLE_VALUE) return listing;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+        listing.emplace(data.cFileName, FileInfo{fileSize(data.nFileSizeHigh, data.nFileSizeLow),
+                                                 unixNanos(data.ftLastWriteTime),
+                                                 (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileW(search.h, &data));
+    return listing;
+}
+
 }  // namespace
 
 bool windowsNaming() { return true; }
@@ -105,10 +143,23 @@ Result<FileInfo> statPath(const std::string& path) {
         data.nFileSizeLow = bh.nFileSizeLow;
     }
     FileInfo info;
-    info.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    info.size = fileSize(data.nFileSizeHigh, data.nFileSizeLow);
     info.mtimeNs = unixNanos(data.ftLastWriteTime);
     info.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return info;
+}
+
+std::vector<std::optional<FileInfo>> statNamesIn(const std::string& folder, std::span<const std::string_view> names) {
+    std::vector<std::optional<FileInfo>> found(names.size());
+    if (folder.find('\0') != std::string::npos) return found;
+    // One enumeration instead of an attribute call per name. Only a name spelt exactly as on
+    // disk is answered: statPath's own lookup decides for another letter case, as before.
+    const auto listing = listFolder(folder);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!plainName(names[i])) continue;
+        if (auto it = listing.find(u16(names[i])); it != listing.end()) found[i] = it->second;
+    }
+    return found;
 }
 
 Status replaceFile(const std::string& from, const std::string& to) {
