@@ -95,7 +95,7 @@ Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std:
         std::size_t i = waiting.front();
         waiting.pop_front();
         FileCheck check = pool->take();
-        if (check.observed) cache[*usablePath(files[i])] = *check.observed;
+        if (check.observed) cache.set(*usablePath(files[i]), *check.observed);
         if (!check.current || !*check.current) needed.push_back(files[i]);
     };
     const ChunkFn ignoreChunks = [](std::int64_t) {};
@@ -112,8 +112,8 @@ Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std:
             if (!current || !*current) needed.push_back(files[i]);
             continue;
         }
-        auto cached = cache.find(*rel);
-        std::optional<cacheEntry> known = cached == cache.end() ? std::nullopt : std::optional(cached->second);
+        const cacheEntry* cached = cache.find(*rel);
+        std::optional<cacheEntry> known = cached == nullptr ? std::nullopt : std::optional(*cached);
         pool->give([path = joinPath(Root, *rel), entry = files[i], full, known, unusable] {
             if (unusable) return FileCheck{false, std::nullopt};
             return examineFile(path, entry, full, known ? &*known : nullptr, {});

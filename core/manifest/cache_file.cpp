@@ -3,7 +3,7 @@
 #include "core/manifest/cache_file.h"
 
 #include "core/platform/fs.h"
-#include "core/platform/limit_reader.h"
+#include "core/platform/read_all.h"
 
 namespace runegate {
 
@@ -31,10 +31,12 @@ bool holds(const std::string& path, const std::string& bytes) {
 Status ReadJSON(const std::string& path, HashCache& dest) {
     Result<File> file = File::openRead(path);
     if (!file) return fail(file.error());
-    if (auto info = statPath(path); info && info->size > maxCacheFileBytes) return fail("read " + clipped(path) + ": cache file too large");
-    // The bound holds for a file that grows while it is read, too: it ends there, cut short.
-    LimitReader bounded(*file, maxCacheFileBytes);
-    return decodeCache(bounded, dest);
+    const Error tooLarge("read " + clipped(path) + ": cache file too large");
+    if (auto info = statPath(path); info && info->size > maxCacheFileBytes) return fail(tooLarge);
+    // The bound holds for a file that grows while it is read, too.
+    Result<std::string> text = readAll(*file, maxCacheFileBytes, tooLarge);
+    if (!text) return fail(text.error());
+    return decodeCache(*text, dest);
 }
 
 Status WriteJSON(const std::string& path, const HashCache& value, bool indent) {
