@@ -1,5 +1,7 @@
 #include "core/manifest/cache_written_form.h"
 
+#include <algorithm>
+
 #include "core/manifest/json_escape.h"
 #include "core/manifest/json_scan.h"
 
@@ -32,6 +34,8 @@ bool writtenEntry(json::Scanner& in, std::string& hash, cacheEntry& entry) {
 std::optional<HashCache> decodeWrittenCache(std::string_view text) {
     json::Scanner in(text);
     HashCache cache;
+    // Every entry ends in "}" and its path is shorter than the text: enough room at once.
+    cache.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '}')), text.size());
     if (!in.literal("{")) return std::nullopt;
     if (!in.literal("}")) {
         std::string path, previous, hash;

@@ -54,6 +54,11 @@ cacheEntry& HashCache::operator[](std::string_view path) {
     return add(path, cacheEntry{});
 }
 
+void HashCache::reserve(std::size_t entries, std::size_t pathBytes) {
+    rows_.reserve(entries);
+    paths_.reserve(pathBytes);
+}
+
 void HashCache::clear() { *this = HashCache{}; }
 
 void HashCache::forEach(const std::function<void(std::string_view, const cacheEntry&)>& visit) const {

@@ -45,6 +45,8 @@ public:
     // path's entry, added empty if there was none; the cache counts as changed.
     cacheEntry& operator[](std::string_view path);
     void clear();
+    // Room for entries paths in order, with pathBytes of text between them.
+    void reserve(std::size_t entries, std::size_t pathBytes);
 
     // Calls visit(path, entry) for every entry, paths in ascending byte order.
     void forEach(const std::function<void(std::string_view, const cacheEntry&)>& visit) const;
