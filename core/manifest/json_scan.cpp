@@ -42,7 +42,7 @@ bool special(unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c ==
 
 Scanner::Scanner(std::string_view whole) : view_(whole) {}
 
-Scanner::Scanner(More more, std::size_t reserve) : more_(std::move(more)) { owned_.reserve(reserve); }
+Scanner::Scanner(More more) : more_(std::move(more)) {}
 
 bool Scanner::have(std::size_t n) {
     while (view_.size() - at_ < n) {

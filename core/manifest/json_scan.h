@@ -22,8 +22,7 @@ public:
     using More = std::function<bool(std::string&)>;
 
     explicit Scanner(std::string_view whole);
-    // reserve: room for the bytes taken in, so that no copy is made as they grow.
-    Scanner(More more, std::size_t reserve);
+    explicit Scanner(More more);
 
     // Every byte taken in so far, and how many of them have been read.
     const std::string& text() const { return owned_; }

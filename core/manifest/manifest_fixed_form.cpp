@@ -1,7 +1,5 @@
 #include "core/manifest/manifest_fixed_form.h"
 
-#include <cstring>
-
 namespace runegate {
 
 namespace {

@@ -64,9 +64,7 @@ private:
 
 Result<Manifest> decodeManifest(Reader& body) {
     BodyPieces pieces(body);
-    // Room for the manifest of a very large game at once: space that no byte reaches is never
-    // touched, while growing by copies would touch twice the body's size (page faults).
-    json::Scanner in([&](std::string& text) { return pieces.more(text); }, 16 * 1024 * 1024);
+    json::Scanner in([&](std::string& text) { return pieces.more(text); });
     if (std::optional<Manifest> manifest = decodeFixedManifest(in)) return std::move(*manifest);
     Replay again(in.text(), pieces);
     return decodeManifestGeneral(again);
