@@ -7,9 +7,8 @@
 namespace runegate {
 
 Result<bool> Engine::fileOK(const std::string& rel, const FileEntry& entry, bool full, const ChunkFn& onChunk) {
-    auto cached = cache.find(rel);
-    FileCheck check = examineFile(joinPath(Root, rel), entry, full, cached == cache.end() ? nullptr : &cached->second, onChunk);
-    if (check.observed) cache[rel] = *check.observed;
+    FileCheck check = examineFile(joinPath(Root, rel), entry, full, cache.find(rel), onChunk);
+    if (check.observed) cache.set(rel, *check.observed);
     return check.current;
 }
 
@@ -22,6 +21,12 @@ void Engine::loadCache() {
     }
 }
 
-void Engine::saveCache() { (void)WriteJSON(CacheFile, cache, false); }
+void Engine::saveCache() {
+    // A run that changed no entry of a cache read from a file in the written form would write
+    // the very same bytes: nothing to encode, compare or write. (The folder lock keeps other
+    // launchers from changing the file meanwhile.)
+    if (cache.matchesFile()) return;
+    (void)WriteJSON(CacheFile, cache, false);
+}
 
 }  // namespace runegate

@@ -104,7 +104,7 @@ Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std:
         auto [i, settled] = std::move(waiting.front());
         waiting.pop_front();
         FileCheck check = settled ? std::move(*settled) : pool->take();
-        if (check.observed) cache[*rels[i]] = *check.observed;
+        if (check.observed) cache.set(*rels[i], *check.observed);
         if (!check.current || !*check.current) needed.push_back(files[i]);
     };
     // Outcomes are taken in order: those settled already, and the oldest once the window is full.
@@ -121,9 +121,8 @@ Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std:
         // A name the system would read as another file or a device is never looked at.
         const bool unusable = unusableName(*rel).has_value();
         // A file that its cache entry vouches for needs no thread and no look of its own.
-        auto cached = cache.find(*rel);
-        auto vouched = unusable ? std::nullopt
-                                : folders.vouched(i, files[i], full, cached == cache.end() ? nullptr : &cached->second);
+        const cacheEntry* cached = cache.find(*rel);
+        auto vouched = unusable ? std::nullopt : folders.vouched(i, files[i], full, cached);
         if (vouched) {
             waiting.emplace_back(i, FileCheck{*vouched, std::nullopt});
             takeDue();
@@ -134,7 +133,7 @@ Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std:
             if (!current || !*current) needed.push_back(files[i]);
             continue;
         }
-        std::optional<cacheEntry> known = cached == cache.end() ? std::nullopt : std::optional(cached->second);
+        std::optional<cacheEntry> known = cached == nullptr ? std::nullopt : std::optional(*cached);
         if (!pool) pool.emplace(threads);
         pool->give([path = joinPath(Root, *rel), entry = files[i], full, known, unusable] {
             if (unusable) return FileCheck{false, std::nullopt};

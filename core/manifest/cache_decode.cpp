@@ -2,6 +2,7 @@
 // about shapes (what fits is kept) but strict about syntax (a damaged file is not used).
 
 #include "core/manifest/cache_file.h"
+#include "core/manifest/cache_written_form.h"
 #include "core/manifest/json_record.h"
 #include "core/manifest/json_sax.h"
 
@@ -13,10 +14,17 @@ using json::Take;
 using json::Type;
 using json::Value;
 
-constexpr json::Member<cacheEntry> kEntryMembers[] = {
-    json::integerMember("s", &cacheEntry::Size),
-    json::integerMember("m", &cacheEntry::Mtime),
-    json::textMember("h", &cacheEntry::Hash),
+// An entry's members as the parser reports them.
+struct EntryFields {
+    std::int64_t Size = 0;
+    std::int64_t Mtime = 0;
+    std::string Hash;
+};
+
+constexpr json::Member<EntryFields> kEntryMembers[] = {
+    json::integerMember("s", &EntryFields::Size),
+    json::integerMember("m", &EntryFields::Mtime),
+    json::textMember("h", &EntryFields::Hash),
 };
 
 class CacheDecoder {
@@ -52,12 +60,12 @@ public:
             return Take::Enter;
         case Where::Map:
             if (v.type == Type::Object) {
-                entry_ = cacheEntry{};
+                entry_ = EntryFields{};
                 where_ = Where::Entry;
                 return Take::Enter;
             }
             // Anything else stands for an entry with every field empty.
-            store(cacheEntry{});
+            store(EntryFields{});
             if (v.type != Type::Null) noteMismatch(json::typeError(v, "cache entry"));
             return Take::Skip;
         case Where::Entry:
@@ -80,10 +88,7 @@ public:
 private:
     enum class Where { Top, Map, Entry };
 
-    void store(const cacheEntry& entry) {
-        // Written files hold their keys in ascending order, so the end is the right hint.
-        entries_.insert_or_assign(entries_.end(), path_, entry);
-    }
+    void store(const EntryFields& fields) { entries_.set(path_, cacheEntry{fields.Size, fields.Mtime, HashText(fields.Hash)}); }
 
     void noteMismatch(std::string text) {
         if (mismatch_.empty()) mismatch_ = std::move(text);
@@ -93,7 +98,7 @@ private:
     HashCache entries_;
     bool isNull_ = false;
     std::string path_;
-    cacheEntry entry_;
+    EntryFields entry_;
     json::Slot slot_;
     std::string error_;     // stops the decoding
     std::string mismatch_;  // the first value of the wrong type; decoding went on
@@ -103,33 +108,39 @@ private:
 
 namespace {
 
-template <class Parse>
-Status decodeWith(Parse parse, HashCache& dest) {
-    CacheDecoder decoder;
-    // Decoded aside and only then committed, so that a syntax error found late in the file
-    // leaves dest as it was.
-    if (Status status = parse(decoder); !status) return status;
-    if (decoder.isNull()) {
-        dest.clear();
-        return {};
-    }
+// Adds decoded to dest: a later entry replaces an earlier one of the same path.
+void merge(HashCache&& decoded, HashCache& dest) {
     if (dest.empty()) {
-        dest = std::move(decoder.entries());
-    } else {
-        for (auto& [path, entry] : decoder.entries()) dest.insert_or_assign(path, std::move(entry));
+        dest = std::move(decoded);
+        return;
     }
-    if (!decoder.mismatch().empty()) return fail(decoder.mismatch());
-    return {};
+    decoded.forEach([&](std::string_view path, const cacheEntry& entry) { dest.set(path, entry); });
 }
 
 }  // namespace
 
-Status decodeCache(std::string_view text, HashCache& dest) {
-    return decodeWith([&](CacheDecoder& decoder) { return json::parseText(text, decoder); }, dest);
+Status decodeCacheGeneral(std::string_view text, HashCache& dest) {
+    CacheDecoder decoder;
+    // Decoded aside and only then committed, so that a syntax error found late in the file
+    // leaves dest as it was.
+    if (Status status = json::parseText(text, decoder); !status) return status;
+    if (decoder.isNull()) {
+        dest.clear();
+        return {};
+    }
+    merge(std::move(decoder.entries()), dest);
+    dest.setMatchesFile(false);
+    if (!decoder.mismatch().empty()) return fail(decoder.mismatch());
+    return {};
 }
 
-Status decodeCache(Reader& source, HashCache& dest) {
-    return decodeWith([&](CacheDecoder& decoder) { return json::parseStream(source, decoder, /*strict=*/true); }, dest);
+Status decodeCache(std::string_view text, HashCache& dest) {
+    std::optional<HashCache> written = decodeWrittenCache(text);
+    if (!written) return decodeCacheGeneral(text, dest);
+    const bool wholeFile = dest.empty();
+    merge(std::move(*written), dest);
+    dest.setMatchesFile(wholeFile);
+    return {};
 }
 
 }  // namespace runegate

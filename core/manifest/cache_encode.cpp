@@ -13,7 +13,7 @@ class CacheWriter {
 public:
     CacheWriter(std::string& out, bool indent) : out_(out), indent_(indent) {}
 
-    void entry(const std::string& path, const cacheEntry& e, bool first) {
+    void entry(std::string_view path, const cacheEntry& e, bool first) {
         if (!first) out_ += ',';
         newline(1);
         json::appendJsonString(out_, path);
@@ -29,7 +29,7 @@ public:
         out_ += ',';
         newline(2);
         name("h");
-        json::appendJsonString(out_, e.Hash);
+        json::appendJsonString(out_, e.Hash.text());
         newline(1);
         out_ += '}';
     }
@@ -68,10 +68,10 @@ std::string encodeCache(const HashCache& value, bool indent) {
     CacheWriter writer(out, indent);
     out += '{';
     bool first = true;
-    for (const auto& [path, entry] : value) {
+    value.forEach([&](std::string_view path, const cacheEntry& entry) {
         writer.entry(path, entry, first);
         first = false;
-    }
+    });
     writer.newline(0);
     out += '}';
     return out;

@@ -2,8 +2,9 @@
 
 #include "core/manifest/cache_file.h"
 
+#include <algorithm>
+
 #include "core/platform/fs.h"
-#include "core/platform/limit_reader.h"
 
 namespace runegate {
 
@@ -31,10 +32,25 @@ bool holds(const std::string& path, const std::string& bytes) {
 Status ReadJSON(const std::string& path, HashCache& dest) {
     Result<File> file = File::openRead(path);
     if (!file) return fail(file.error());
-    if (auto info = statPath(path); info && info->size > maxCacheFileBytes) return fail("read " + clipped(path) + ": cache file too large");
-    // The bound holds for a file that grows while it is read, too: it ends there, cut short.
-    LimitReader bounded(*file, maxCacheFileBytes);
-    return decodeCache(bounded, dest);
+    auto info = statPath(path);
+    if (info && info->size > maxCacheFileBytes) return fail("read " + clipped(path) + ": cache file too large");
+    // Read into a buffer of the file's size (plus a byte that shows a file that grew), never
+    // past the bound: a buffer grown by doubling would cost several copies and page faults.
+    const std::size_t bound = info ? static_cast<std::size_t>(info->size) + 1 : 64 * 1024;
+    std::string text(bound, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == text.size()) {
+            if (got > static_cast<std::size_t>(maxCacheFileBytes)) return fail("read " + clipped(path) + ": cache file too large");
+            text.resize(std::min(2 * got, static_cast<std::size_t>(maxCacheFileBytes) + 1));
+        }
+        Result<std::size_t> n = file->read({text.data() + got, text.size() - got});
+        if (!n) return fail(n.error());
+        if (*n == 0) break;
+        got += *n;
+    }
+    text.resize(got);
+    return decodeCache(text, dest);
 }
 
 Status WriteJSON(const std::string& path, const HashCache& value, bool indent) {

@@ -5,34 +5,23 @@
 // The file is advisory: a missing or broken one only costs hashing.
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 
+#include "core/manifest/hash_cache.h"
 #include "core/platform/error.h"
-#include "core/platform/reader.h"
 
 namespace runegate {
-
-// What the launcher last observed of one local file.
-struct cacheEntry {
-    std::int64_t Size = 0;
-    std::int64_t Mtime = 0;  // nanoseconds since 1970-01-01 00:00:00 UTC
-    std::string Hash;
-
-    bool operator==(const cacheEntry&) const = default;
-};
-
-// Canonical relative path -> entry; std::map keeps the keys in ascending byte order.
-using HashCache = std::map<std::string, cacheEntry>;
 
 // The largest cache file read: some 400,000 entries. A larger one is treated as no cache
 // (the file is advisory), so that no file can make every start run out of memory.
 inline constexpr std::int64_t maxCacheFileBytes = 64 * 1024 * 1024;
 
-// Streams the file and decodes exactly one JSON value into dest (white space around it
+// Reads the file and decodes exactly one JSON value into dest (white space around it
 // allowed). A syntax error leaves dest untouched; a well-formed value of the wrong shape
 // fills what fits. null leaves dest empty. A file over maxCacheFileBytes is an error.
+// dest.matchesFile() tells afterwards whether the file holds exactly what WriteJSON writes
+// compactly of dest.
 Status ReadJSON(const std::string& path, HashCache& dest);
 
 // ReadJSON's decoding of the file's bytes. The object's entries are added to dest, a later
@@ -40,8 +29,11 @@ Status ReadJSON(const std::string& path, HashCache& dest);
 // empty (a non-object entry becomes an all-empty entry); the first such mismatch is returned
 // as an error after dest has been filled. Any other top-level value than an object or null
 // is an error that leaves dest untouched.
+// A file in the form WriteJSON writes compactly (nearly every file) is decoded by a reader
+// made for that form; any other text goes to the general JSON decoder, with the same outcome.
 Status decodeCache(std::string_view text, HashCache& dest);
-Status decodeCache(Reader& source, HashCache& dest);
+// The general JSON decoder alone, for any layout of the same value.
+Status decodeCacheGeneral(std::string_view text, HashCache& dest);
 
 // The bytes that WriteJSON writes.
 std::string encodeCache(const HashCache& value, bool indent);

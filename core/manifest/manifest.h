@@ -83,7 +83,11 @@ struct NewsItem {
 
 // Decode one JSON value from the start of body. The caller bounds the body's length. A read
 // error of body is returned as it is (it explains a cut-off document better than the parser).
+// A manifest in the shape mkupdate writes is read without the general JSON lexer; any other
+// document goes to the general decoder, with the same outcome.
 Result<Manifest> decodeManifest(Reader& body);
+// The general decoder alone.
+Result<Manifest> decodeManifestGeneral(Reader& body);
 Result<std::vector<NewsItem>> decodeNews(Reader& body);
 
 }  // namespace runegate

@@ -1,4 +1,5 @@
-// Decoding the manifest straight from the response body, one parser event at a time.
+// The general manifest decoder: any JSON layout, straight from the response body, one
+// parser event at a time.
 
 #include "core/manifest/json_record.h"
 #include "core/manifest/json_sax.h"
@@ -179,7 +180,7 @@ private:
 
 }  // namespace
 
-Result<Manifest> decodeManifest(Reader& body) {
+Result<Manifest> decodeManifestGeneral(Reader& body) {
     Manifest manifest;
     ManifestDecoder decoder(manifest);
     if (Status status = json::parseStream(body, decoder); !status) return fail(status.error());
