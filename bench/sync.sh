@@ -33,79 +33,11 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-die() { echo "sync.sh: $*" >&2; exit 1; }
-
-# --- tools ----------------------------------------------------------------------------------
-need() {  # need COMMAND PACKAGE
-  command -v "$1" >/dev/null && return
-  echo "installing $2"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$2" >/dev/null ||
-    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$2" >/dev/null; }
-}
-PATH="$PATH:/usr/sbin"
-need nginx nginx-light
-need curl curl
-need openssl openssl
-need python3 python3
-[ -x /usr/bin/time ] || need /usr/bin/time time
-
-cmake --preset native >/dev/null
-cmake --build --preset native -j1 --target mkupdate runegate-sync >/dev/null
-mkupdate="$PWD/build/native/tools/mkupdate/mkupdate"
-engine="${engine:-$PWD/build/native/tools/runegate-sync/runegate-sync}"
+source bench/lib.sh
+need_tools
+build_tools
 generate="$PWD/bench/gen_game_folder.py"
-
-# --- work folder and nginx, both removed whatever happens -------------------------------------
-work="$(mktemp -d -p "${TMPDIR:-/tmp}" runegate-sync-bench-XXXX)"
-chmod 755 "$work"  # nginx workers run as nobody
-nginx_pid=""
-cleanup() {
-  if [ -n "$nginx_pid" ]; then
-    kill "$nginx_pid" 2>/dev/null || true
-    wait "$nginx_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-
-start_nginx() {
-  local port; port=$(free_port)
-  mkdir -p "$work/nginx" "$work/www"
-  cat >"$work/nginx/nginx.conf" <<EOF
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log warn;
-events { worker_connections 64; }
-http {
-  default_type application/octet-stream;
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_requests 1000000;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/www;
-  }
-}
-EOF
-  nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" -g 'daemon off;' &
-  nginx_pid=$!
-  base="http://127.0.0.1:$port"
-  for _ in $(seq 50); do
-    curl -s -o /dev/null "$base/" && return
-    kill -0 "$nginx_pid" 2>/dev/null || die "nginx did not start: $(cat "$work/nginx/error.log")"
-    sleep 0.1
-  done
-  die "nginx does not answer on $base"
-}
+make_work sync
 
 # --- measuring --------------------------------------------------------------------------------
 now() { date +%s.%N; }
@@ -166,7 +98,6 @@ machine() {
   echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(free -g | awk '/Mem:/ { print $2 }') GiB RAM"
   echo "tools:   $(openssl version | cut -d' ' -f1-2), $(sha256sum --version | head -1), $(curl --version | head -1 | cut -d' ' -f1-2), $(gzip --version | head -1), $(nginx -v 2>&1 | cut -d' ' -f3)"
 }
-load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # --- the game folder: checks and full download -------------------------------------------------
 folder_bench() {
@@ -281,7 +212,7 @@ large_bench() {
 machine
 echo "engine:  $engine"
 echo "load at start: $(load)"
-start_nginx
+serve "$work/www" "access_log off; tcp_nopush on; keepalive_requests 1000000;"
 rss_single="" rss_large=""
 folder_bench
 single_bench
