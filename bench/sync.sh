@@ -3,7 +3,8 @@
 # from the same nginx on loopback:
 #   warm check       runegate-sync, cache present, nothing changed   vs  find -printf (a stat walk)
 #   cold check       runegate-sync, no cache, all files current      vs  openssl dgst / sha256sum
-#   full download    runegate-sync into an empty folder              vs  curl (one process) + gzip -d + sha256sum
+#   full download    runegate-sync into an empty folder (the update folder has its chunk store;
+#                    default transfers in flight)                    vs  curl (one process) + gzip -d + sha256sum
 #   one large file   runegate-sync                                   vs  curl | gzip -dc | tee | sha256sum
 #   peak memory      runegate-sync downloading the large files (Maximum resident set size)
 # Wall-clock times; best of 5 for the checks, best of 2 for the downloads. Each data set is read
@@ -11,14 +12,16 @@
 # figures measure CPU and copies, not the disk.
 #
 # usage: bench/sync.sh [--quick] [--files N] [--mib M] [--single-mib M] [--large-mib M] [--engine PATH]
+#                      [--download-only]
 #   default (full scale): --files 20000 --mib 1536 --single-mib 1024 --large-mib 4096
 #   --quick:              --files 2000 --mib 150 --single-mib 1024 --large-mib 0
 #   --large-mib 0 skips the memory run on the largest file.
 #   --engine PATH times another runegate-sync build (to compare a change) instead of build/native.
+#   --download-only runs the full download alone (no checks, no single or largest file).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-files=20000 mib=1536 single_mib=1024 large_mib=4096 engine=""
+files=20000 mib=1536 single_mib=1024 large_mib=4096 engine="" download_only=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) files=2000 mib=150 large_mib=0 ;;
@@ -27,7 +30,8 @@ while [ $# -gt 0 ]; do
     --single-mib) single_mib="$2"; shift ;;
     --large-mib) large_mib="$2"; shift ;;
     --engine) engine="$(realpath "$2")"; shift ;;
-    -h|--help) sed -n '2,17p' "$0" | cut -c3-; exit 0 ;;
+    --download-only) download_only=1 ;;
+    -h|--help) sed -n '2,20p' "$0" | cut -c3-; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -100,14 +104,7 @@ machine() {
 }
 
 # --- the game folder: checks and full download -------------------------------------------------
-folder_bench() {
-  disk_ok $((mib * 4 + 512)) "the folder runs" || return 0
-  game="$work/game" set_url="$base/set/" got="$work/got" curled="$work/curled"
-  echo "generating $files files, $mib MiB"
-  python3 "$generate" --files "$files" --mib "$mib" "$game"
-  "$mkupdate" "$game" "$work/www/set"
-  (cd "$game" && find . -type f -print0 | xargs -0 -s 1500000 sha256sum | sort -k2) >"$work/expected.sums"
-
+check_bench() {  # the warm and cold checks of $game
   # the first run hashes everything and writes the cache
   run_engine "$game" "$set_url" && engine_said "Your game is up to date." || die "the generated folder is not current"
 
@@ -130,6 +127,17 @@ folder_bench() {
   row "cold check ($mib MiB)" "$t_cold" "openssl dgst -sha256" "$t_openssl" 1.1
   compare 5 t_cold2 cold_engine t_sha cold_sha256sum
   row "cold check ($mib MiB)" "$t_cold2" "sha256sum" "$t_sha" 1.0
+}
+
+folder_bench() {
+  disk_ok $((mib * 4 + 512)) "the folder runs" || return 0
+  game="$work/game" set_url="$base/set/" got="$work/got" curled="$work/curled"
+  echo "generating $files files, $mib MiB"
+  python3 "$generate" --files "$files" --mib "$mib" "$game"
+  "$mkupdate" "$game" "$work/www/set"
+  (cd "$game" && find . -type f -print0 | xargs -0 -s 1500000 sha256sum | sort -k2) >"$work/expected.sums"
+
+  [ -n "$download_only" ] || check_bench
 
   (cd "$game" && find . -type f ! -name 'Runegate.cache*' ! -name Runegate.lock | sed 's|^\./||') |
     while read -r rel; do
@@ -157,7 +165,7 @@ folder_bench() {
   download_curl_verify() { sort -k2 "$work/curled.sums" | cmp -s - "$work/expected.sums"; }
   read_all "$work/www/set"
   compare 2 t_dl download_engine t_curl download_curl
-  row "full download ($files files)" "$t_dl" "curl + gzip -d + sha256sum" "$t_curl" 0.8
+  row "full download ($files files)" "$t_dl" "curl + gzip -d + sha256sum" "$t_curl" 0.4
   echo "  (last baseline run: $curl_phases)"
   rm -rf "$game" "$got" "$curled" "$work/www/set"
 }
@@ -215,8 +223,10 @@ echo "load at start: $(load)"
 serve "$work/www" "access_log off; tcp_nopush on; keepalive_requests 1000000;"
 rss_single="" rss_large=""
 folder_bench
-single_bench
-large_bench
+if [ -z "$download_only" ]; then
+  single_bench
+  large_bench
+fi
 
 echo
 echo "== results ($files files, $mib MiB; load at end: $(load)) =="
