@@ -23,29 +23,12 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-die() { echo "big_file.sh: $*" >&2; exit 1; }
-PATH="$PATH:/usr/sbin"
-for tool in nginx curl python3 gzip sha256sum bc /usr/bin/time; do command -v "$tool" >/dev/null || die "needs $tool"; done
-
-cmake --preset native >/dev/null
-cmake --build --preset native -j1 --target mkupdate runegate-sync >/dev/null
-mkupdate="$PWD/build/native/tools/mkupdate/mkupdate"
-engine="$PWD/build/native/tools/runegate-sync/runegate-sync"
-
-source scripts/lib/wait.sh
-source scripts/lib/ports.sh
-source scripts/lib/nginx.sh
-work="$(mktemp -d -p "${TMPDIR:-/tmp}" runegate-big-file-bench-XXXX)"
-chmod 755 "$work"
-sync_pid=""
-cleanup() {
-  if [ -n "$sync_pid" ]; then kill -9 "$sync_pid" 2>/dev/null || true; wait "$sync_pid" 2>/dev/null || true; fi
-  stop_nginx
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+source bench/lib.sh
+need_tools
+need bc bc
+build_tools
+make_work big-file
+echo "load average at start: $(load)"
 
 # The file: 64 KiB blocks, half random bytes and half text, so that gzip keeps about 55 %.
 mkdir -p "$work/source"
@@ -60,9 +43,8 @@ PY
 "$mkupdate" "$work/source" "$work/www/update" >"$work/mkupdate.log"
 gz_size=$(stat -c %s "$work/www/update/files/archive.pak.gz")
 
-port=$(free_ports 1)
-start_nginx "$work/nginx" "$work/www" "$port" "keepalive_requests 1000000;" || die "nginx did not start"
-base="http://127.0.0.1:$port/update/"
+serve "$work/www" "keepalive_requests 1000000;"
+base="$base/update/"
 log="$work/nginx/access.log"
 sent() { awk '{ b += $3 } END { print b + 0 }' "$log"; }
 
@@ -101,10 +83,10 @@ rm -rf "$work/player" && mkdir -p "$work/player"
 : >"$log"
 "$engine" --transfers "$transfers" "$work/player" "$base" >"$work/killed.log" 2>&1 &
 sync_pid=$!
+stop_on_exit "$sync_pid"
 wait_until 600 eval '[ "$(sent)" -ge $((gz_size / 2)) ]' || die "half the file never arrived"
 kill -9 "$sync_pid"
 wait "$sync_pid" 2>/dev/null || true
-sync_pid=""
 sleep 0.5  # nginx logs the requests the kill cut off
 killed_at=$(sent)
 staged=$( (find "$work/player/Runegate.chunks" -type f 2>/dev/null || true) | wc -l)
@@ -114,4 +96,4 @@ cmp -s "$work/player/archive.pak" "$work/source/archive.pak" || die "the resumed
 total=$(sent)
 printf 'resume: killed at %d bytes sent (%d chunks staged); both runs %d bytes = %.3f x the gzip copy (%d)\n' \
   "$killed_at" "$staged" "$total" "$(echo "$total / $gz_size" | bc -l)" "$gz_size"
-echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average at end: $(load)"

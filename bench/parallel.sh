@@ -23,33 +23,10 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-die() { echo "parallel.sh: $*" >&2; exit 1; }
-PATH="$PATH:/usr/sbin"
-for tool in nginx curl python3 /usr/bin/time; do
-  command -v "$tool" >/dev/null || die "needs $tool (bash scripts/setup.sh; apt-get install time)"
-done
-
-cmake --preset native >/dev/null
-cmake --build --preset native -j1 --target mkupdate runegate-sync >/dev/null
-mkupdate="$PWD/build/native/tools/mkupdate/mkupdate"
-engine="$PWD/build/native/tools/runegate-sync/runegate-sync"
-
-source scripts/lib/wait.sh
-source scripts/lib/ports.sh
-source scripts/lib/nginx.sh
-work="$(mktemp -d -p "${TMPDIR:-/tmp}" runegate-parallel-bench-XXXX)"
-chmod 755 "$work"
-proxy_pid=""
-cleanup() {
-  if [ -n "$proxy_pid" ]; then
-    kill "$proxy_pid" 2>/dev/null || true
-    wait "$proxy_pid" 2>/dev/null || true
-  fi
-  stop_nginx
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+source bench/lib.sh
+need_tools
+build_tools
+make_work parallel
 
 # The small files: 512 B to 8 KiB of text, in folders of a hundred.
 python3 - "$work/small" "$files" <<'PY'
@@ -70,10 +47,10 @@ for i in $(seq "$large"); do head -c "$((large_mib << 20))" /dev/urandom >"$work
 "$mkupdate" "$work/small" "$work/www/small" >/dev/null
 "$mkupdate" "$work/large" "$work/www/large" >/dev/null
 
-{ read -r port; read -r proxy_port; } < <(free_ports 2)
-start_nginx "$work/nginx" "$work/www" "$port" "keepalive_requests 1000000;" || die "nginx did not start"
+serve "$work/www" "keepalive_requests 1000000;"
+proxy_port=$(free_ports 1)
 python3 bench/delay_proxy.py "$proxy_port" "$port" "$delay_ms" &
-proxy_pid=$!
+stop_on_exit $!
 wait_until 20 port_open "$proxy_port" || die "the proxy did not start"
 
 # The proxy's round trip as curl sees it: time to the first byte of a small answer through the
@@ -111,4 +88,4 @@ echo "$large files of $large_mib MiB straight from nginx:"
 big=$(install "$transfers" "$work/gameL" "http://127.0.0.1:$port/large/")
 same "$work/large" "$work/gameL"
 echo "  --transfers $transfers: $big"
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average: $(load)"

@@ -21,49 +21,13 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-die() { echo "patch.sh: $*" >&2; exit 1; }
-PATH="$PATH:/usr/sbin"
-command -v nginx >/dev/null || die "needs nginx (apt-get install nginx-light)"
-
-cmake --preset native >/dev/null
-cmake --build --preset native -j1 --target mkupdate runegate-sync >/dev/null
-mkupdate="$PWD/build/native/tools/mkupdate/mkupdate"
-engine="$PWD/build/native/tools/runegate-sync/runegate-sync"
-
-work="$(mktemp -d -p "${TMPDIR:-/tmp}" runegate-patch-bench-XXXX)"
-chmod 755 "$work"
-nginx_pid=""
-cleanup() {
-  if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-mkdir -p "$work/nginx" "$work/www/update"
-cat >"$work/nginx/nginx.conf" <<EOF
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log warn;
-events { worker_connections 64; }
-http {
-  default_type application/octet-stream;
-  log_format bytes '\$request_uri \$status \$body_bytes_sent';
-  access_log $work/nginx/access.log bytes;
-  sendfile on;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server { listen 127.0.0.1:$port; root $work/www; }
-}
-EOF
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" -g 'daemon off;' &
-nginx_pid=$!
-base="http://127.0.0.1:$port/update/"
-for _ in $(seq 50); do curl -s -o /dev/null "$base" && break; sleep 0.1; done
+source bench/lib.sh
+need_tools
+build_tools
+make_work patch
+serve "$work/www"
+mkdir -p "$work/www/update"
+base="$base/update/"
 
 # The old version: 64 KiB blocks, half random bytes and half text, so gzip keeps about 55 %.
 mkdir -p "$work/old" "$work/new"

@@ -3,7 +3,8 @@
 # from the same nginx on loopback:
 #   warm check       runegate-sync, cache present, nothing changed   vs  find -printf (a stat walk)
 #   cold check       runegate-sync, no cache, all files current      vs  openssl dgst / sha256sum
-#   full download    runegate-sync into an empty folder              vs  curl (one process) + gzip -d + sha256sum
+#   full download    runegate-sync into an empty folder (the update folder has its chunk store;
+#                    default transfers in flight)                    vs  curl (one process) + gzip -d + sha256sum
 #   one large file   runegate-sync                                   vs  curl | gzip -dc | tee | sha256sum
 #   peak memory      runegate-sync downloading the large files (Maximum resident set size)
 # Wall-clock times; best of 5 for the checks, best of 2 for the downloads. Each data set is read
@@ -11,103 +12,38 @@
 # figures measure CPU and copies, not the disk.
 #
 # usage: bench/sync.sh [--quick] [--checks] [--files N] [--mib M] [--single-mib M] [--large-mib M] [--engine PATH]
+#                      [--download-only]
 #   default (full scale): --files 20000 --mib 1536 --single-mib 1024 --large-mib 4096
 #   --quick:              --files 2000 --mib 150 --single-mib 1024 --large-mib 0
 #   --checks runs the warm and cold checks only (no downloads).
 #   --large-mib 0 skips the memory run on the largest file.
 #   --engine PATH times another runegate-sync build (to compare a change) instead of build/native.
+#   --download-only runs the full download alone (no checks, no single or largest file).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-files=20000 mib=1536 single_mib=1024 large_mib=4096 engine="" checks_only=""
+files=20000 mib=1536 single_mib=1024 large_mib=4096 engine="" checks_only="" download_only=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) files=2000 mib=150 large_mib=0 ;;
-    --checks) checks_only=1 ;;
     --files) files="$2"; shift ;;
     --mib) mib="$2"; shift ;;
     --single-mib) single_mib="$2"; shift ;;
     --large-mib) large_mib="$2"; shift ;;
     --engine) engine="$(realpath "$2")"; shift ;;
-    -h|--help) sed -n '2,18p' "$0" | cut -c3-; exit 0 ;;
+    --checks) checks_only=1 ;;
+    --download-only) download_only=1 ;;
+    -h|--help) sed -n '2,21p' "$0" | cut -c3-; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
 
-die() { echo "sync.sh: $*" >&2; exit 1; }
-
-# --- tools ----------------------------------------------------------------------------------
-need() {  # need COMMAND PACKAGE
-  command -v "$1" >/dev/null && return
-  echo "installing $2"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$2" >/dev/null ||
-    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$2" >/dev/null; }
-}
-PATH="$PATH:/usr/sbin"
-need nginx nginx-light
-need curl curl
-need openssl openssl
-need python3 python3
-[ -x /usr/bin/time ] || need /usr/bin/time time
-
-cmake --preset native >/dev/null
-cmake --build --preset native -j1 --target mkupdate runegate-sync >/dev/null
-mkupdate="$PWD/build/native/tools/mkupdate/mkupdate"
-engine="${engine:-$PWD/build/native/tools/runegate-sync/runegate-sync}"
+source bench/lib.sh
+need_tools
+build_tools
 generate="$PWD/bench/gen_game_folder.py"
-
-# --- work folder and nginx, both removed whatever happens -------------------------------------
-work="$(mktemp -d -p "${TMPDIR:-/tmp}" runegate-sync-bench-XXXX)"
-chmod 755 "$work"  # nginx workers run as nobody
-nginx_pid=""
-cleanup() {
-  if [ -n "$nginx_pid" ]; then
-    kill "$nginx_pid" 2>/dev/null || true
-    wait "$nginx_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-
-start_nginx() {
-  local port; port=$(free_port)
-  mkdir -p "$work/nginx" "$work/www"
-  cat >"$work/nginx/nginx.conf" <<EOF
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log warn;
-events { worker_connections 64; }
-http {
-  default_type application/octet-stream;
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_requests 1000000;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/www;
-  }
-}
-EOF
-  nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" -g 'daemon off;' &
-  nginx_pid=$!
-  base="http://127.0.0.1:$port"
-  for _ in $(seq 50); do
-    curl -s -o /dev/null "$base/" && return
-    kill -0 "$nginx_pid" 2>/dev/null || die "nginx did not start: $(cat "$work/nginx/error.log")"
-    sleep 0.1
-  done
-  die "nginx does not answer on $base"
-}
+make_work sync
 
 # --- measuring --------------------------------------------------------------------------------
 now() { date +%s.%N; }
@@ -168,17 +104,9 @@ machine() {
   echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(free -g | awk '/Mem:/ { print $2 }') GiB RAM"
   echo "tools:   $(openssl version | cut -d' ' -f1-2), $(sha256sum --version | head -1), $(curl --version | head -1 | cut -d' ' -f1-2), $(gzip --version | head -1), $(nginx -v 2>&1 | cut -d' ' -f3)"
 }
-load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # --- the game folder: checks and full download -------------------------------------------------
-folder_bench() {
-  disk_ok $((mib * 4 + 512)) "the folder runs" || return 0
-  game="$work/game" set_url="$base/set/" got="$work/got" curled="$work/curled"
-  echo "generating $files files, $mib MiB"
-  python3 "$generate" --files "$files" --mib "$mib" "$game"
-  "$mkupdate" "$game" "$work/www/set"
-  (cd "$game" && find . -type f -print0 | xargs -0 -s 1500000 sha256sum | sort -k2) >"$work/expected.sums"
-
+check_bench() {  # the warm and cold checks of $game
   # the first run hashes everything and writes the cache
   run_engine "$game" "$set_url" && engine_said "Your game is up to date." || die "the generated folder is not current"
 
@@ -201,6 +129,17 @@ folder_bench() {
   row "cold check ($mib MiB)" "$t_cold" "openssl dgst -sha256" "$t_openssl" 0.6
   compare 5 t_cold2 cold_engine t_sha cold_sha256sum
   row "cold check ($mib MiB)" "$t_cold2" "sha256sum" "$t_sha" 1.0
+}
+
+folder_bench() {
+  disk_ok $((mib * 4 + 512)) "the folder runs" || return 0
+  game="$work/game" set_url="$base/set/" got="$work/got" curled="$work/curled"
+  echo "generating $files files, $mib MiB"
+  python3 "$generate" --files "$files" --mib "$mib" "$game"
+  "$mkupdate" "$game" "$work/www/set"
+  (cd "$game" && find . -type f -print0 | xargs -0 -s 1500000 sha256sum | sort -k2) >"$work/expected.sums"
+
+  [ -n "$download_only" ] || check_bench
   [ -z "$checks_only" ] || return 0
 
   (cd "$game" && find . -type f ! -name 'Runegate.cache*' ! -name Runegate.lock | sed 's|^\./||') |
@@ -229,7 +168,7 @@ folder_bench() {
   download_curl_verify() { sort -k2 "$work/curled.sums" | cmp -s - "$work/expected.sums"; }
   read_all "$work/www/set"
   compare 2 t_dl download_engine t_curl download_curl
-  row "full download ($files files)" "$t_dl" "curl + gzip -d + sha256sum" "$t_curl" 0.8
+  row "full download ($files files)" "$t_dl" "curl + gzip -d + sha256sum" "$t_curl" 0.4
   echo "  (last baseline run: $curl_phases)"
   rm -rf "$game" "$got" "$curled" "$work/www/set"
 }
@@ -284,10 +223,10 @@ large_bench() {
 machine
 echo "engine:  $engine"
 echo "load at start: $(load)"
-start_nginx
+serve "$work/www" "access_log off; tcp_nopush on; keepalive_requests 1000000;"
 rss_single="" rss_large=""
 folder_bench
-if [ -z "$checks_only" ]; then
+if [ -z "$download_only" ] && [ -z "$checks_only" ]; then
   single_bench
   large_bench
 fi

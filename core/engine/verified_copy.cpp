@@ -11,7 +11,9 @@ namespace {
 
 Result<std::string> copyAndHash(Reader& source, File& file, std::int64_t expectedSize, const std::string& corrupted) {
     Sha256 sha;
-    thread_local std::vector<char> buffer(256 * 1024);  // reused: see HashFile
+    // Reused (see HashFile), one per transfer in flight. A read of a gzip stream seldom gives
+    // more than its 64 KiB of input inflate to, so a larger buffer would save few writes.
+    thread_local std::vector<char> buffer(128 * 1024);
     if (expectedSize < 0) return fail(corrupted);  // no data has a negative length
     std::int64_t written = 0;
     for (;;) {

@@ -1,7 +1,7 @@
 // HttpClient on libcurl. libcurl pushes data through a callback while the engine pulls, so
 // each body drives its own multi handle from read(): perform and poll until the write
-// callback has delivered bytes or the transfer has ended. The callback pauses the transfer
-// while a delivered chunk is still unread, so at most one callback's worth is buffered.
+// callback has delivered bytes or the transfer has ended. The callback keeps what read() has
+// not taken yet in a buffer of fixed size and pauses the transfer when that is full.
 
 #include <curl/curl.h>
 
@@ -18,7 +18,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto pollSlice = std::chrono::milliseconds(100);  // how soon a cancellation is seen
-constexpr std::size_t holdLimit = 1 << 20;                  // unread body bytes kept per transfer
+constexpr long receiveBuffer = 128 * 1024;                 // libcurl's, per transfer
+// Unread body kept per transfer: one receive buffer. What libcurl keeps back when it is paused
+// is at most the rest of one receive buffer, so once read() has emptied the hold it takes all
+// of that at once, and libcurl never pauses and copies it again.
+constexpr std::size_t holdLimit = receiveBuffer;
 // The largest response head accepted, as WinHTTP's default; libcurl refuses a single header
 // line past 100 KB itself, and reports that as running out of memory.
 constexpr std::size_t headLimit = 64 * 1024;
@@ -30,11 +34,13 @@ bool isHttps(std::string_view url) {
     return url.size() >= 8 && strncasecmp(url.data(), "https://", 8) == 0;
 }
 
-// A multi handle with its one easy handle. Kept for reuse: the connection cache lives in
-// the multi handle, so reusing the pair keeps connections alive between requests.
+// A multi handle with its one easy handle, and the buffer for the body not yet read. Kept for
+// reuse: the connection cache lives in the multi handle, so reusing the pair keeps connections
+// alive between requests; the buffer is made once.
 struct Transfer {
     CURLM* multi = curl_multi_init();
     CURL* easy = curl_easy_init();
+    std::vector<char> hold = std::vector<char>(holdLimit);
     ~Transfer() {
         curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
@@ -90,7 +96,7 @@ public:
         if (req.decodeContent) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, receiveBuffer);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf_);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlBody::onWrite);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
@@ -113,7 +119,7 @@ public:
     }
 
     Result<std::size_t> read(std::span<char> buffer) override {
-        while (pos_ == chunk_.size()) {
+        while (pos_ == end_) {
             if (done_) {
                 if (result_ != CURLE_OK) return failure(errorText());
                 return std::size_t{0};
@@ -125,26 +131,37 @@ public:
             }
             if (auto ok = pump(); !ok) return fail(ok.error());
         }
-        std::size_t n = std::min(buffer.size(), chunk_.size() - pos_);
-        std::memcpy(buffer.data(), chunk_.data() + pos_, n);
+        std::size_t n = std::min(buffer.size(), end_ - pos_);
+        std::memcpy(buffer.data(), hold_.data() + pos_, n);
         pos_ += n;
+        if (pos_ == end_) pos_ = end_ = 0;  // emptied: the next pieces go to the front
         return n;
     }
 
 private:
-    // libcurl hands the body over in small pieces. Keeping up to holdLimit of them unread
-    // before pausing spares libcurl from copying into its pause buffers and replaying them.
+    // libcurl hands the body over in small pieces. Keeping a receive buffer's worth of them
+    // unread before pausing spares libcurl from copying into its pause buffers and replaying
+    // them piece by piece.
     static size_t onWrite(char* data, size_t size, size_t count, void* self) {
         auto* body = static_cast<CurlBody*>(self);
-        if (body->chunk_.size() - body->pos_ >= holdLimit) {
+        std::size_t n = size * count;
+        if (!body->makeRoom(n)) {
             body->paused_ = true;
             return CURL_WRITEFUNC_PAUSE;
         }
-        body->chunk_.erase(0, body->pos_);
-        body->pos_ = 0;
-        body->chunk_.append(data, size * count);
+        std::memcpy(body->hold_.data() + body->end_, data, n);
+        body->end_ += n;
         body->lastByte_ = Clock::now();
-        return size * count;
+        return n;
+    }
+
+    // Room for n more bytes after the unread ones, or false when the hold is too full.
+    // read() lets libcurl go on only once it has emptied the hold, so nothing needs moving.
+    bool makeRoom(std::size_t n) {
+        if (end_ + n <= hold_.size()) return true;
+        if (end_ > 0) return false;
+        hold_.resize(n);  // a piece larger than the hold never waits for an empty one
+        return true;
     }
 
     // Watches the header blocks go by: the head is complete at the blank line of a final
@@ -183,7 +200,7 @@ private:
                 result_ = msg->data.result;
             }
         }
-        if (done_ || pos_ < chunk_.size() || paused_) return {};
+        if (done_ || pos_ < end_ || paused_) return {};
         if (auto err = ctx_.err()) return failure(err->text(), &*err);
         auto now = Clock::now();
         if (idle_.count() > 0 && now - lastByte_ >= idle_) return failure("no data received for " + std::to_string(idle_.count()) + " s");
@@ -220,8 +237,9 @@ private:
     bool secure_;
     curl_slist* headers_ = nullptr;
     char errbuf_[CURL_ERROR_SIZE] = {};
-    std::string chunk_;
+    std::vector<char>& hold_ = t_->hold;  // the unread body is hold_[pos_, end_)
     std::size_t pos_ = 0;
+    std::size_t end_ = 0;
     bool paused_ = false;
     bool headDone_ = false;
     bool done_ = false;

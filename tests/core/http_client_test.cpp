@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "core/platform/http.h"
 #include "support/gzip.h"
@@ -12,9 +13,9 @@ namespace {
 using namespace std::chrono_literals;
 using namespace testing;
 
-std::string readAll(Reader& body, std::optional<Error>* error = nullptr) {
+std::string readAll(Reader& body, std::optional<Error>* error = nullptr, std::size_t piece = 4096) {
     std::string out;
-    char buf[4096];
+    std::vector<char> buf(piece);
     for (;;) {
         auto n = body.read(buf);
         if (!n) {
@@ -22,7 +23,7 @@ std::string readAll(Reader& body, std::optional<Error>* error = nullptr) {
             return out;
         }
         if (*n == 0) return out;
-        out.append(buf, *n);
+        out.append(buf.data(), *n);
     }
 }
 
@@ -46,6 +47,27 @@ TEST_F(HttpClientTest, ReadsBodyAndSendsHeaders) {
     EXPECT_EQ(readAll(*r->body), big);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].header("X-Probe"), "yes");
+}
+
+// Bodies many times larger than what the client keeps unread, taken in pieces of sizes that
+// never line up with libcurl's, arrive whole and in order: plain, and through the content
+// coding that libcurl undoes (where one piece off the wire becomes many).
+TEST_F(HttpClientTest, LargeBodiesArriveWholeAndInOrder) {
+    std::string lines;
+    for (int i = 0; lines.size() < 4 * 1024 * 1024; ++i) lines += "line " + std::to_string(i) + "\n";
+    server.route("/plain", respondWith(200, lines));
+    server.route("/coded", gzipEncoded(lines));
+    for (std::string path : {"/plain", "/coded"}) {
+        for (std::size_t piece : {7, 4093, 300000}) {
+            SCOPED_TRACE(path + " in pieces of " + std::to_string(piece));
+            auto r = get(path);
+            ASSERT_TRUE(r) << r.error().text();
+            std::optional<Error> error;
+            std::string got = readAll(*r->body, &error, piece);
+            EXPECT_FALSE(error);
+            EXPECT_TRUE(got == lines) << got.size() << " bytes of " << lines.size();
+        }
+    }
 }
 
 TEST_F(HttpClientTest, FollowsRedirectsAndReportsTheFinalStatus) {
