@@ -33,15 +33,33 @@ void removeFolder(const std::string& folder) {
     std::filesystem::remove(fsPathOf(folder), ec);
 }
 
+// The bytes of the chunks staged for every file version.
+std::int64_t bytesIn(const std::string& staging) {
+    std::int64_t held = 0;
+    for (const std::string& version : namesIn(staging)) {
+        const std::string folder = joinPath(staging, version);
+        for (const std::string& name : namesIn(folder)) {
+            if (auto info = statPath(joinPath(folder, name))) held += info->size;
+        }
+    }
+    return held;
+}
 
 }  // namespace
 
 ChunkStaging::ChunkStaging(const std::string& root, const std::string& fileHash)
-    : root_(joinPath(root, stagingFolderName)), folder_(joinPath(root_, fileHash)) {}
+    : root_(joinPath(root, stagingFolderName)), folder_(joinPath(root_, fileHash)) {
+    // One listing instead of a failing look for every chunk of a file that has none staged.
+    for (std::string& name : namesIn(folder_)) found_.insert(std::move(name));
+}
 
 std::string ChunkStaging::pathOf(const ChunkRef& ref) const { return joinPath(folder_, ref.hash); }
 
 bool ChunkStaging::has(const ChunkRef& ref) const {
+    if (!found_.contains(ref.hash)) {
+        std::lock_guard lock(mu_);
+        if (!claimed_.contains(ref.hash)) return false;
+    }
     auto info = statPath(pathOf(ref));
     return info && info->size == ref.stored;
 }
@@ -55,21 +73,21 @@ Result<std::string> ChunkStaging::take(const ChunkRef& ref) const {
 }
 
 void ChunkStaging::keep(const ChunkRef& ref, std::string_view stored) {
-    std::lock_guard lock(mu_);
-    if (held_ < 0) {
-        held_ = 0;
-        for (const std::string& version : namesIn(root_)) {
-            const std::string folder = joinPath(root_, version);
-            for (const std::string& name : namesIn(folder)) {
-                if (auto info = statPath(joinPath(folder, name))) held_ += info->size;
-            }
-        }
+    const auto size = static_cast<std::int64_t>(stored.size());
+    {
+        std::lock_guard lock(mu_);
+        if (held_ < 0) held_ = bytesIn(root_);
+        if (held_ + size > stagingBound || claimed_.contains(ref.hash)) return;
+        if (!folderMade_ && !makeDirs(folder_)) return;
+        folderMade_ = true;
+        claimed_.insert(ref.hash);
+        held_ += size;  // counted before the write, so that writes running at once stay within the bound
     }
-    if (held_ + static_cast<std::int64_t>(stored.size()) > stagingBound) return;
-    if (!makeDirs(folder_)) return;
     // Written under a temporary name and renamed, so a staged chunk is always whole.
-    if (!writeFileAtomically(pathOf(ref), stored)) return;
-    held_ += static_cast<std::int64_t>(stored.size());
+    if (writeFileAtomically(pathOf(ref), stored)) return;
+    std::lock_guard lock(mu_);
+    claimed_.erase(ref.hash);
+    held_ -= size;
 }
 
 void ChunkStaging::clear() const { removeFolder(folder_); }

@@ -39,8 +39,12 @@ private:
 
     std::string root_;    // the staging folder
     std::string folder_;  // this file version's part of it
-    std::mutex mu_;           // one keep at a time: two of the same chunk would share a temporary name
-    std::int64_t held_ = -1;  // bytes in the staging folder, counted at the first keep
+    std::set<std::string> found_;  // the names in folder_ when this staging was made
+
+    mutable std::mutex mu_;           // guards what follows; the writing itself runs outside it
+    std::int64_t held_ = -1;          // bytes in the staging folder, counted at the first keep
+    bool folderMade_ = false;         // folder_ made by this staging
+    std::set<std::string> claimed_;   // chunks kept or being kept: two of one chunk would share a temporary name
 };
 
 // Removes the staged chunks of every file version but those in keep (file hashes); an empty
