@@ -97,19 +97,28 @@ Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std:
     // one thread would make, while the hashing runs on every core.
     const unsigned threads = checkThreads(CheckThreads);
     std::optional<CheckPool> pool;  // made for the first file to examine: a warm check needs none
-    const std::size_t window = 4 * threads;  // handed out ahead of the outcomes taken back
+    // How far the hand-out runs ahead of the outcomes taken back. Wide enough that one thread
+    // goes on through small files while another hashes a big one (a window of a few files
+    // left a core idle behind every big file); bounded in bytes so that the reports lead the
+    // hashing by a moment only.
+    const std::size_t window = 256 * threads;
+    const std::int64_t windowBytes = std::int64_t{32} << 20;
+    std::int64_t aheadBytes = 0;  // sizes of the entries handed out to the pool and not yet taken
+    auto weight = [&](std::size_t i) { return std::clamp<std::int64_t>(files[i].Size, 0, windowBytes); };  // no overflow
     // Entries whose outcome is not yet taken: handed out to the pool, or settled already.
     std::deque<std::pair<std::size_t, std::optional<FileCheck>>> waiting;
     auto takeOutcome = [&] {
         auto [i, settled] = std::move(waiting.front());
         waiting.pop_front();
+        if (!settled) aheadBytes -= weight(i);
         FileCheck check = settled ? std::move(*settled) : pool->take();
         if (check.observed) cache.set(*rels[i], *check.observed);
         if (!check.current || !*check.current) needed.push_back(files[i]);
     };
     // Outcomes are taken in order: those settled already, and the oldest once the window is full.
     auto takeDue = [&] {
-        while (!waiting.empty() && (waiting.front().second || waiting.size() >= window)) takeOutcome();
+        while (!waiting.empty() && (waiting.front().second || waiting.size() >= window || aheadBytes > windowBytes))
+            takeOutcome();
     };
     const ChunkFn ignoreChunks = [](std::int64_t) {};
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -140,6 +149,7 @@ Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std:
             return examineFile(path, entry, full, known ? &*known : nullptr, {});
         });
         waiting.emplace_back(i, std::nullopt);
+        aheadBytes += weight(i);
         takeDue();
     }
     while (!waiting.empty()) takeOutcome();
