@@ -50,7 +50,8 @@ TEST(PingTest, AnswersByWhatTheAddressDoes) {
         SCOPED_TRACE(row.address);
         EXPECT_EQ(ping(row.address), row.want);
     }
-    EXPECT_GE(server.connectionsAccepted(), acceptedBefore + 1);
+    // The probe closes as soon as it connects, maybe before the accept loop has counted it.
+    EXPECT_TRUE(server.waitForConnections(acceptedBefore + 1, std::chrono::seconds(10)));
     EXPECT_TRUE(server.requests().empty());  // nothing was sent
 }
 

@@ -305,6 +305,8 @@ struct TestServer::Impl {
     int port = 0;
     StopSignal stop;
     std::atomic<std::size_t> accepted{0};
+    mutable std::mutex acceptedMutex;  // with acceptedChanged, lets a test wait for the count
+    mutable std::condition_variable acceptedChanged;
 
     mutable std::mutex mutex;  // guards the members below
     std::map<std::string, TestHandler, std::less<>> routes;
@@ -359,7 +361,11 @@ void TestServer::acceptLoop() {
         if (!s.listener.waitReadable(kPollStep) || s.stop.raised()) continue;
         Socket socket = s.listener.accept();
         if (!socket.valid()) continue;
-        ++s.accepted;
+        {
+            std::lock_guard lock(s.acceptedMutex);
+            ++s.accepted;
+        }
+        s.acceptedChanged.notify_all();
         auto connection = std::make_unique<Connection>();
         connection->socket = std::move(socket);
         Connection& c = *connection;
@@ -425,6 +431,11 @@ std::vector<TestRequest> TestServer::requests() const {
 }
 
 std::size_t TestServer::connectionsAccepted() const { return impl_->accepted; }
+
+bool TestServer::waitForConnections(std::size_t count, std::chrono::milliseconds max) const {
+    std::unique_lock lock(impl_->acceptedMutex);
+    return impl_->acceptedChanged.wait_for(lock, max, [&] { return impl_->accepted >= count; });
+}
 
 TestHandler respondWith(int status, std::string body, TestHeaders headers) {
     return [=](const TestRequest&, TestConn& conn) { conn.respond(status, body, headers); };

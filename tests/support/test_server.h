@@ -81,6 +81,9 @@ public:
     // Every request received so far, in the order they arrived.
     std::vector<TestRequest> requests() const;
     std::size_t connectionsAccepted() const;
+    // Waits until at least count connections have been accepted, or max passes; true if they
+    // have. A client can see its connection made before the accept loop has counted it.
+    bool waitForConnections(std::size_t count, std::chrono::milliseconds max) const;
 
 private:
     struct Impl;
