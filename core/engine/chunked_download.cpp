@@ -136,25 +136,25 @@ bool chunksSaveEnough(const ChunkPlan& plan, std::int64_t gzSize, std::int64_t f
     return fileSize >= resumableSize && cost + indexSize <= gzSize + gzSize / 8;
 }
 
-std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::string& rel, const ChunkFn& onBytes,
-                                              const ChunkFn& onPlan, const FileEntry& entry) {
-    if (!Store || entry.Size < Store->threshold || !isStoreHash(entry.Hash)) return std::nullopt;
+Result<StoreWay> Engine::downloadChunked(const Context& ctx, const std::string& rel, const ChunkFn& onBytes,
+                                         const ChunkFn& onPlan, const FileEntry& entry) {
+    if (!Store || entry.Size < Store->threshold || !isStoreHash(entry.Hash)) return StoreWay::GzipCopy;
     auto index = fetchIndex(ctx, entry);
-    if (!index) return std::nullopt;
+    if (!index) return StoreWay::GzipCopy;
     const std::vector<ChunkRef>& chunks = index->first;
 
     const std::string target = joinPath(Root, rel);
     const auto local = localChunks(target, Store->params);
     ChunkStaging staging(Root, entry.Hash);
     const ChunkPlan plan = planFetch(chunks, local, staging);
-    if (!chunksSaveEnough(plan, entry.GzSize, entry.Size, index->second)) return std::nullopt;
+    if (!chunksSaveEnough(plan, entry.GzSize, entry.Size, index->second)) return StoreWay::GzipCopy;
 
     auto localFile = File::openRead(target);
-    if (!local.empty() && !localFile) return std::nullopt;
+    if (!local.empty() && !localFile) return StoreWay::GzipCopy;
     const std::string temp = tempPathFor(target);
     (void)removeFile(temp);
     auto file = File::createNew(temp, 0666);
-    if (!file) return std::nullopt;
+    if (!file) return StoreWay::GzipCopy;
     if (onPlan) onPlan(plan.bytes);
     // Chunks arrive on several threads; whoever hears of the bytes hears of them one at a time.
     std::mutex reportMu;
@@ -182,7 +182,7 @@ std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::str
     if (!outcome) {
         (void)removeFile(temp);
         if (auto err = ctx.err()) return fail(*err);
-        return std::nullopt;
+        return StoreWay::GzipCopy;
     }
     if (!replaceFile(temp, target)) {
         (void)removeFile(temp);
@@ -190,7 +190,7 @@ std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::str
     }
     notePlaced(rel, entry.Hash);
     staging.clear();
-    return Status{};
+    return StoreWay::Placed;
 }
 
 Result<std::pair<std::vector<ChunkRef>, std::int64_t>> Engine::fetchIndex(const Context& ctx, const FileEntry& entry) {

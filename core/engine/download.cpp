@@ -32,7 +32,7 @@ Result<File> createTemp(const std::string& temp) {
 }  // namespace
 
 const Error& errFileInUse() {
-    static const Error e("a game file is in use - close Lineage II and press Full Check");
+    static const Error e("a game file is in use - close Lineage II and press Full Check", ErrorKind::Final);
     return e;
 }
 
@@ -40,7 +40,9 @@ Status Engine::download(const Context& ctx, const std::string& rel, const ChunkF
                         const ChunkFn& onPlan) {
     // Both ways write the temporary file beside the target.
     if (auto ok = makeDirs(parentOf(Root, rel)); !ok) return ok;
-    if (auto chunked = downloadChunked(ctx, rel, onBytes, onPlan, entry)) return *chunked;
+    auto chunked = downloadChunked(ctx, rel, onBytes, onPlan, entry);
+    if (!chunked) return fail(chunked.error());
+    if (*chunked == StoreWay::Placed) return {};
     if (Store && onPlan) onPlan(entry.GzSize);  // the gzip copy after all: its size is the total again
     // The query names the version, so that no cache on the way serves an older copy.
     std::string url = JoinURL(BaseURL, "files/" + rel + ".gz") + versionQuery(entry.Hash);

@@ -26,8 +26,11 @@ Result<HttpResponse> Engine::get(const Context& ctx, const std::string& url, std
     HttpRequest request{url, {{"Cache-Control", "no-cache"}, {"User-Agent", RUNEGATE_USER_AGENT}}, idle, !stored};
     auto response = HTTP->get(requestCtx, request);
     if (!response) return response;
-    if (response->status != 200)
-        return fail(Error::wrap(clipped(url) + ": HTTP " + std::to_string(response->status), errHttpStatus()));
+    if (response->status != 200) {
+        // A server error may pass; a 404 or a refusal is the server's answer.
+        const ErrorKind kind = response->status >= 500 ? ErrorKind::Transient : ErrorKind::Definite;
+        return fail(Error::wrap(clipped(url) + ": HTTP " + std::to_string(response->status), errHttpStatus(), kind));
+    }
     return response;
 }
 

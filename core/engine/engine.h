@@ -42,6 +42,12 @@ struct SyncResult {
 
 class DownloadBoard;
 
+// What the chunk store's way came to for one file, when it did not fail.
+enum class StoreWay {
+    Placed,    // the file is in place
+    GzipCopy,  // no store, no usable index, too little saved or a bad chunk: fetch the gzip copy
+};
+
 class Engine {
 public:
     std::string Root;                       // the game folder
@@ -132,10 +138,10 @@ private:
     // several downloads of different files may run at once.
     Status download(const Context& ctx, const std::string& rel, const ChunkFn& onBytes, const FileEntry& entry,
                     const ChunkFn& onPlan = {});
-    // The chunk store's way (chunked_download.h): the file put in place, errFileInUse, or a
-    // cancellation; nothing when the gzip copy must be fetched instead.
-    std::optional<Status> downloadChunked(const Context& ctx, const std::string& rel, const ChunkFn& onBytes,
-                                          const ChunkFn& onPlan, const FileEntry& entry);
+    // The chunk store's way (chunked_download.h): the file put in place, or the gzip copy to
+    // be fetched instead; fails only with errFileInUse or a cancellation.
+    Result<StoreWay> downloadChunked(const Context& ctx, const std::string& rel, const ChunkFn& onBytes,
+                                     const ChunkFn& onPlan, const FileEntry& entry);
     // The file's chunk index and its size in bytes (chunked_download.cpp).
     Result<std::pair<std::vector<ChunkRef>, std::int64_t>> fetchIndex(const Context& ctx, const FileEntry& entry);
     // The stored bytes of the store object at path (an index or a chunk), at most limit of

@@ -197,9 +197,12 @@ Status Engine::fetchWithRetries(const Context& ctx, std::size_t index, DownloadB
         outcome = download(
             ctx, rel, [&](std::int64_t n) { board.received(index, n); }, entry,
             [&](std::int64_t total) { board.plan(index, total); });
-        if (outcome || outcome.error().is(errFileInUse())) break;
+        // A file in use or a cancelled run is final; anything else gets its three attempts,
+        // a definite answer too: mid-upload a 404 or a wrong copy can be right a moment later.
+        if (outcome || outcome.error().kind() == ErrorKind::Final) break;
         if (!ctx.done()) RetryWait(std::chrono::seconds(attempt));
     }
+    if (!outcome && ctx.err()) return fail(*ctx.err());  // a cancelled run says so, not which file it was in
     if (!outcome) return fail(Error::wrap(clipped(rel) + ": ", outcome.error()));
     return outcome;
 }

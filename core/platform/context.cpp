@@ -11,12 +11,12 @@ struct Context::State {
 };
 
 const Error& errCanceled() {
-    static const Error e("operation cancelled");
+    static const Error e("operation cancelled", ErrorKind::Final);
     return e;
 }
 
 const Error& errDeadlineExceeded() {
-    static const Error e("time limit exceeded");
+    static const Error e("time limit exceeded", ErrorKind::Transient);
     return e;
 }
 

@@ -2,11 +2,14 @@
 
 namespace runegate {
 
-Error::Error(std::string text) : node_(std::make_shared<const Node>(Node{std::move(text), nullptr})) {}
+Error::Error(std::string text, ErrorKind kind)
+    : node_(std::make_shared<const Node>(Node{std::move(text), kind, nullptr})) {}
 
-Error Error::wrap(std::string prefix, const Error& cause) {
+Error Error::wrap(std::string prefix, const Error& cause) { return wrap(std::move(prefix), cause, cause.kind()); }
+
+Error Error::wrap(std::string prefix, const Error& cause, ErrorKind kind) {
     Error e(std::move(prefix));
-    e.node_ = std::make_shared<const Node>(Node{e.node_->text + cause.text(), cause.node_});
+    e.node_ = std::make_shared<const Node>(Node{e.node_->text + cause.text(), kind, cause.node_});
     return e;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Failures as values. An Error carries its text and, when it wraps another, that cause.
-// Every Error made by the constructor is a distinct value, so a sentinel created once
+// Failures as values. An Error carries its text, its kind and, when it wraps another, that
+// cause. Every Error made by the constructor is a distinct value, so a sentinel created once
 // (the "file in use" error) is recognised by identity anywhere in a chain with `is`.
 
 #include <cstddef>
@@ -11,14 +11,29 @@
 
 namespace runegate {
 
+// What a failure says about trying again.
+enum class ErrorKind {
+    // The answer was definite (a 404, bytes that don't match, a document that won't decode):
+    // the same request to another address would get it again.
+    Definite,
+    // The line or the host failed (no connection, a timeout, a cut transfer, a 5xx): worth
+    // another try, here or at another address.
+    Transient,
+    // Nothing more in this run can help (a file in use, a refused document, a cancelled run).
+    Final,
+};
+
 class Error {
 public:
-    explicit Error(std::string text);
+    explicit Error(std::string text, ErrorKind kind = ErrorKind::Definite);
 
-    // A new error whose text is prefix + cause's text, wrapping cause.
+    // A new error whose text is prefix + cause's text, wrapping cause; of cause's kind unless
+    // another is given.
     static Error wrap(std::string prefix, const Error& cause);
+    static Error wrap(std::string prefix, const Error& cause, ErrorKind kind);
 
     const std::string& text() const { return node_->text; }
+    ErrorKind kind() const { return node_->kind; }
 
     // True when this error, or any error it wraps, is the very value `target`.
     bool is(const Error& target) const;
@@ -26,6 +41,7 @@ public:
 private:
     struct Node {
         std::string text;
+        ErrorKind kind;
         std::shared_ptr<const Node> cause;
     };
     std::shared_ptr<const Node> node_;
@@ -50,8 +66,8 @@ std::string clipped(std::string_view text, std::size_t max = 256);
 
 // The one spelling for a failure: fail("text") makes a new error, fail(result.error()) passes
 // one on, fail(Error::wrap("context: ", result.error())) passes one on with context.
-inline std::unexpected<Error> fail(std::string text) {
-    return std::unexpected(Error(std::move(text)));
+inline std::unexpected<Error> fail(std::string text, ErrorKind kind = ErrorKind::Definite) {
+    return std::unexpected(Error(std::move(text), kind));
 }
 inline std::unexpected<Error> fail(Error error) {
     return std::unexpected(std::move(error));

@@ -226,7 +226,11 @@ private:
     std::unexpected<Error> failure(const std::string& why, const Error* cause = nullptr) const {
         std::string prefix = transportPrefix(url_);
         if (cause) return fail(Error::wrap(prefix, *cause));
-        return fail(prefix + why);
+        // A refused redirect, an oversized head or an address no server could answer is
+        // definite; anything else is the connection or the line failing.
+        const bool definite = why == headTooLarge || why == insecureRedirect ||
+                              result_ == CURLE_UNSUPPORTED_PROTOCOL || result_ == CURLE_URL_MALFORMAT;
+        return fail(prefix + why, definite ? ErrorKind::Definite : ErrorKind::Transient);
     }
 
     std::shared_ptr<Pool> pool_;

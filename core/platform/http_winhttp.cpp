@@ -88,7 +88,7 @@ void narrowTimeouts(HINTERNET request, const Context& ctx, std::chrono::seconds 
 // timeout, or under Wine the socket's), and says so with the deadline's own error.
 std::unexpected<Error> failAfter(const Context& ctx, const std::string& url, DWORD code) {
     if (auto err = ctx.err()) return fail(Error::wrap(transportPrefix(url), *err));
-    return fail(transportPrefix(url) + winhttpErrorText(code));
+    return fail(transportPrefix(url) + winhttpErrorText(code), ErrorKind::Transient);
 }
 
 class WinHttpBody : public Reader {
@@ -116,7 +116,8 @@ private:
     Result<std::size_t> endOfBody() const {
         if (expected_ && received_ < *expected_)
             return fail(transportPrefix(url_) + "the connection closed with " + std::to_string(*expected_ - received_) +
-                        " bytes of the body not received");
+                            " bytes of the body not received",
+                        ErrorKind::Transient);
         return std::size_t{0};
     }
 

@@ -65,7 +65,7 @@ Result<P256Point> keyLine(std::string_view& rest) {
 }  // namespace
 
 const Error& errRefused() {
-    static const Error refused("");
+    static const Error refused("", ErrorKind::Final);
     return refused;
 }
 
