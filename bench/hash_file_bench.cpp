@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "core/manifest/hash_file.h"
+#include "core/hashing/hash_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/manifest/cache_file.h"
+#include "core/cache/cache_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using runegate::HashCache;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/manifest/paths.h"
+#include "core/paths/paths.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/manifest/cache_file.h"
-#include "core/manifest/cache_written_form.h"
-#include "core/manifest/manifest.h"
+#include "core/cache/cache_file.h"
+#include "core/cache/cache_written_form.h"
+#include "core/documents/manifest.h"
 #include "tests/support/string_reader.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/manifest/url.h"
+#include "core/paths/url.h"
 
 namespace {
 

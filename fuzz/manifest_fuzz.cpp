@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/manifest/manifest.h"
+#include "core/documents/manifest.h"
 #include "tests/support/string_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

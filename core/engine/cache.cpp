@@ -6,7 +6,7 @@
 
 namespace runegate {
 
-Result<bool> Engine::fileOK(const std::string& rel, const FileEntry& entry, bool full, const ChunkFn& onChunk) {
+Result<bool> Engine::fileOK(const std::string& rel, const FileEntry& entry, bool full, const ByteCountFn& onChunk) {
     FileCheck check = examineFile(joinPath(Root, rel), entry, full, cache.find(rel), onChunk);
     if (check.observed) cache.set(rel, *check.observed);
     return check.current;

@@ -8,8 +8,8 @@
 #include "core/engine/engine.h"
 #include "core/engine/gzip_bound.h"
 #include "core/engine/side_files.h"
-#include "core/engine/verified_copy.h"
-#include "core/manifest/url.h"
+#include "core/engine/whole_file_verify.h"
+#include "core/paths/url.h"
 #include "core/platform/fs.h"
 #include "core/platform/sha256.h"
 #include "core/store/chunk_file.h"
@@ -26,7 +26,7 @@ constexpr std::int64_t resumableSize = std::int64_t{64} << 20;
 constexpr const char* corrupted = "downloaded file is corrupted";
 
 // The whole body of a response, failing past limit bytes.
-Result<std::string> readBody(Reader& body, std::int64_t limit, const ChunkFn& onBytes) {
+Result<std::string> readBody(Reader& body, std::int64_t limit, const ByteCountFn& onBytes) {
     countReader counted(body, onBytes);
     BoundReader bounded(counted, limit, "a store object is longer than it may be");
     std::string out;
@@ -136,8 +136,8 @@ bool chunksSaveEnough(const ChunkPlan& plan, std::int64_t gzSize, std::int64_t f
     return fileSize >= resumableSize && cost + indexSize <= gzSize + gzSize / 8;
 }
 
-Result<StoreWay> Engine::downloadChunked(const Context& ctx, const std::string& rel, const ChunkFn& onBytes,
-                                         const ChunkFn& onPlan, const FileEntry& entry) {
+Result<StoreWay> Engine::downloadChunked(const Context& ctx, const std::string& rel, const ByteCountFn& onBytes,
+                                         const ByteCountFn& onPlan, const FileEntry& entry) {
     if (!Store || entry.Size < Store->threshold || !isStoreHash(entry.Hash)) return StoreWay::GzipCopy;
     auto index = fetchIndex(ctx, entry);
     if (!index) return StoreWay::GzipCopy;
@@ -158,7 +158,7 @@ Result<StoreWay> Engine::downloadChunked(const Context& ctx, const std::string& 
     if (onPlan) onPlan(plan.bytes);
     // Chunks arrive on several threads; whoever hears of the bytes hears of them one at a time.
     std::mutex reportMu;
-    const ChunkFn reported = [&](std::int64_t n) {
+    const ByteCountFn reported = [&](std::int64_t n) {
         std::lock_guard lock(reportMu);
         onBytes(n);
     };
@@ -194,7 +194,7 @@ Result<StoreWay> Engine::downloadChunked(const Context& ctx, const std::string& 
 }
 
 Result<std::pair<std::vector<ChunkRef>, std::int64_t>> Engine::fetchIndex(const Context& ctx, const FileEntry& entry) {
-    const ChunkFn uncounted = [](std::int64_t) {};
+    const ByteCountFn uncounted = [](std::int64_t) {};
     auto bytes = fetchStored(ctx, indexPath(entry.Hash), indexBound(entry.Size, Store->params), uncounted);
     if (!bytes) return fail(bytes.error());
     auto chunks = decodeIndex(*bytes, entry.Size, Store->params);
@@ -203,7 +203,7 @@ Result<std::pair<std::vector<ChunkRef>, std::int64_t>> Engine::fetchIndex(const 
 }
 
 Result<std::string> Engine::fetchStored(const Context& ctx, const std::string& path, std::int64_t limit,
-                                        const ChunkFn& onBytes) {
+                                        const ByteCountFn& onBytes) {
     auto slot = requestSlots.take(ctx);
     if (!slot) return fail(slot.error());
     auto response = get(ctx, JoinURL(BaseURL, path), std::chrono::seconds(0), chunkIdleLimit, /*stored=*/true);

@@ -2,8 +2,8 @@
 #include "core/engine/engine.h"
 #include "core/engine/gzip_bound.h"
 #include "core/engine/side_files.h"
-#include "core/engine/verified_copy.h"
-#include "core/manifest/url.h"
+#include "core/engine/whole_file_verify.h"
+#include "core/paths/url.h"
 #include "core/platform/fs.h"
 #include "core/platform/gunzip.h"
 
@@ -36,8 +36,8 @@ const Error& errFileInUse() {
     return e;
 }
 
-Status Engine::download(const Context& ctx, const std::string& rel, const ChunkFn& onBytes, const FileEntry& entry,
-                        const ChunkFn& onPlan) {
+Status Engine::download(const Context& ctx, const std::string& rel, const ByteCountFn& onBytes, const FileEntry& entry,
+                        const ByteCountFn& onPlan) {
     // Both ways write the temporary file beside the target.
     if (auto ok = makeDirs(parentOf(Root, rel)); !ok) return ok;
     auto chunked = downloadChunked(ctx, rel, onBytes, onPlan, entry);

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/engine/request_slots.h"
-#include "core/manifest/cache_file.h"
-#include "core/manifest/hash_file.h"
-#include "core/manifest/manifest.h"
+#include "core/cache/cache_file.h"
+#include "core/hashing/hash_file.h"
+#include "core/documents/manifest.h"
 #include "core/platform/context.h"
 #include "core/platform/ecdsa.h"
 #include "core/platform/http.h"
@@ -125,7 +125,7 @@ private:
     // when size and modification time are unchanged (and not a full check); otherwise
     // hashes the file and records it. An error means "not current" with the reason.
     // Expects mu to be held.
-    Result<bool> fileOK(const std::string& rel, const FileEntry& entry, bool full, const ChunkFn& onChunk);
+    Result<bool> fileOK(const std::string& rel, const FileEntry& entry, bool full, const ByteCountFn& onChunk);
     void loadCache();
     void saveCache();
 
@@ -136,18 +136,18 @@ private:
     // byte, and again (counting from nothing) should it go back to the gzip copy. Takes the
     // chunk store's way when there is a store and it saves enough. Expects mu to be held;
     // several downloads of different files may run at once.
-    Status download(const Context& ctx, const std::string& rel, const ChunkFn& onBytes, const FileEntry& entry,
-                    const ChunkFn& onPlan = {});
+    Status download(const Context& ctx, const std::string& rel, const ByteCountFn& onBytes, const FileEntry& entry,
+                    const ByteCountFn& onPlan = {});
     // The chunk store's way (chunked_download.h): the file put in place, or the gzip copy to
     // be fetched instead; fails only with errFileInUse or a cancellation.
-    Result<StoreWay> downloadChunked(const Context& ctx, const std::string& rel, const ChunkFn& onBytes,
-                                     const ChunkFn& onPlan, const FileEntry& entry);
+    Result<StoreWay> downloadChunked(const Context& ctx, const std::string& rel, const ByteCountFn& onBytes,
+                                     const ByteCountFn& onPlan, const FileEntry& entry);
     // The file's chunk index and its size in bytes (chunked_download.cpp).
     Result<std::pair<std::vector<ChunkRef>, std::int64_t>> fetchIndex(const Context& ctx, const FileEntry& entry);
     // The stored bytes of the store object at path (an index or a chunk), at most limit of
     // them, fetched while holding one of the request slots; onBytes hears of them as they arrive.
     Result<std::string> fetchStored(const Context& ctx, const std::string& path, std::int64_t limit,
-                                    const ChunkFn& onBytes);
+                                    const ByteCountFn& onBytes);
     // Records in the cache what the file at rel, just put in place with content hash, looks like.
     void notePlaced(const std::string& rel, const std::string& hash);
 

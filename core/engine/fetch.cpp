@@ -1,7 +1,7 @@
 #include <ctime>
 
 #include "core/engine/engine.h"
-#include "core/manifest/url.h"
+#include "core/paths/url.h"
 #include "core/platform/limit_reader.h"
 #include "core/platform/text_reader.h"
 

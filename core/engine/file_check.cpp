@@ -11,7 +11,7 @@ std::optional<bool> cacheVouches(const FileInfo& info, const FileEntry& entry, b
 }
 
 FileCheck examineFile(const std::string& path, const FileEntry& entry, bool full, const cacheEntry* cached,
-                      const ChunkFn& onChunk) {
+                      const ByteCountFn& onChunk) {
     auto info = statPath(path);
     if (!info) return {fail(info.error()), std::nullopt};
     if (info->isDir || info->size != entry.Size) return {false, std::nullopt};

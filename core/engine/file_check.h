@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "core/manifest/cache_file.h"
-#include "core/manifest/hash_file.h"
-#include "core/manifest/manifest.h"
+#include "core/cache/cache_file.h"
+#include "core/hashing/hash_file.h"
+#include "core/documents/manifest.h"
 #include "core/platform/fs.h"
 
 namespace runegate {
@@ -26,6 +26,6 @@ std::optional<bool> cacheVouches(const FileInfo& info, const FileEntry& entry, b
 // Examines the file at path against the entry's size and hash. cached (may be null) is
 // trusted when not a full check and the file's size and time still match it.
 FileCheck examineFile(const std::string& path, const FileEntry& entry, bool full, const cacheEntry* cached,
-                      const ChunkFn& onChunk);
+                      const ByteCountFn& onChunk);
 
 }  // namespace runegate

@@ -2,7 +2,7 @@
 
 #include "core/engine/engine.h"
 #include "core/platform/read_all.h"
-#include "core/manifest/url.h"
+#include "core/paths/url.h"
 #include "core/signing/signed_document.h"
 #include "core/signing/trust_store.h"
 

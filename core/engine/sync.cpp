@@ -12,8 +12,8 @@
 #include "core/engine/file_check.h"
 #include "core/engine/folder_stats.h"
 #include "core/engine/side_files.h"
-#include "core/manifest/paths.h"
-#include "core/manifest/windows_names.h"
+#include "core/paths/paths.h"
+#include "core/paths/windows_names.h"
 #include "core/platform/fs.h"
 
 namespace runegate {
@@ -120,7 +120,7 @@ Result<std::vector<FileEntry>> Engine::checkFiles(const Context& ctx, const std:
         while (!waiting.empty() && (waiting.front().second || waiting.size() >= window || aheadBytes > windowBytes))
             takeOutcome();
     };
-    const ChunkFn ignoreChunks = [](std::int64_t) {};
+    const ByteCountFn ignoreChunks = [](std::int64_t) {};
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (auto err = ctx.err()) return fail(*err);
         const auto& rel = rels[i];

@@ -1,7 +1,7 @@
 #include "core/engine/count_reader.h"
 #include "core/engine/engine.h"
-#include "core/engine/verified_copy.h"
-#include "core/manifest/url.h"
+#include "core/engine/whole_file_verify.h"
+#include "core/paths/url.h"
 #include "core/platform/fs.h"
 
 namespace runegate {

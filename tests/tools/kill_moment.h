@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/manifest/manifest.h"
+#include "core/documents/manifest.h"
 
 namespace runegate::testing {
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "child_process.h"
-#include "core/manifest/cache_file.h"
+#include "core/cache/cache_file.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
 #include "core/store/chunk_file.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "core/manifest/hash_file.h"
+#include "core/hashing/hash_file.h"
 #include "core/platform/fs.h"
 #include "core/platform/gunzip.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/manifest/manifest.h"
+#include "core/documents/manifest.h"
 
 namespace runegate::testing {
 

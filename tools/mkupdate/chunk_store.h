@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/manifest/manifest.h"
+#include "core/documents/manifest.h"
 #include "core/platform/error.h"
 #include "core/store/store_description.h"
 

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/engine/side_files.h"
-#include "core/manifest/paths.h"
-#include "core/manifest/windows_names.h"
+#include "core/paths/paths.h"
+#include "core/paths/windows_names.h"
 #include "tools/mkupdate/utf8_paths.h"
 
 namespace runegate::mkupdate {

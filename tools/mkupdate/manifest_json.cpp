@@ -1,6 +1,6 @@
 #include "tools/mkupdate/manifest_json.h"
 
-#include "core/manifest/json_escape.h"
+#include "core/json/json_escape.h"
 
 namespace runegate::mkupdate {
 

@@ -1,10 +1,10 @@
 #pragma once
-// manifest.json as mkupdate writes it: the launcher's document (core/manifest/manifest.h),
+// manifest.json as mkupdate writes it: the launcher's document (core/documents/manifest.h),
 // one file entry per line so that a large manifest stays readable and diffable.
 
 #include <string>
 
-#include "core/manifest/manifest.h"
+#include "core/documents/manifest.h"
 
 namespace runegate::mkupdate {
 

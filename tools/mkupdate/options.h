@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "core/manifest/manifest.h"
+#include "core/documents/manifest.h"
 
 namespace runegate::mkupdate {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/manifest/hash_file.h"
+#include "core/hashing/hash_file.h"
 #include "core/platform/fs.h"
 #include "tools/mkupdate/game_files.h"
 #include "tools/mkupdate/manifest_json.h"

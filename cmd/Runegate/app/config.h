@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/ini/ini.h"
-#include "core/manifest/manifest.h"
+#include "core/documents/manifest.h"
 
 namespace runegate {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/manifest/manifest.h"
+#include "core/documents/manifest.h"
 #include "core/platform/error.h"
 
 namespace runegate {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/manifest/manifest.h"
+#include "core/documents/manifest.h"
 
 namespace runegate {
 

@@ -5,8 +5,8 @@
 #include "cmd/Runegate/app/self_update.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "core/engine/outcome.h"
-#include "core/manifest/hash_file.h"
-#include "core/manifest/paths.h"
+#include "core/hashing/hash_file.h"
+#include "core/paths/paths.h"
 #include "core/signing/public_key.h"
 #include "core/signing/signed_document.h"
 

@@ -1,0 +1,190 @@
+// The general manifest decoder: any JSON layout, straight from the response body, one
+// parser event at a time.
+
+#include "core/json/json_record.h"
+#include "core/json/json_sax.h"
+#include "core/documents/manifest.h"
+
+namespace runegate {
+
+namespace {
+
+using json::Take;
+using json::Type;
+using json::Value;
+
+constexpr json::Member<UpdaterInfo> kUpdaterMembers[] = {
+    json::integerMember("s", &UpdaterInfo::Size),
+    json::textMember("h", &UpdaterInfo::Hash),
+};
+
+constexpr json::Member<Settings> kSettingsMembers[] = {
+    json::textMember("serverName", &Settings::ServerName),
+    json::textMember("website", &Settings::WebsiteURL),
+    json::textMember("register", &Settings::RegisterURL),
+    json::textMember("news", &Settings::NewsURL),
+    json::textMember("login", &Settings::LoginServer),
+    json::textMember("game", &Settings::GameServer),
+    json::textMember("exe", &Settings::GameExe),
+};
+
+constexpr json::Member<FileEntry> kFileMembers[] = {
+    json::textMember("p", &FileEntry::Path),
+    json::integerMember("s", &FileEntry::Size),
+    json::textMember("h", &FileEntry::Hash),
+    json::integerMember("z", &FileEntry::GzSize),
+};
+
+enum class DocumentMember { Generated, Updater, Settings, Files, Signed, Store };
+
+struct DocumentName {
+    std::string_view name;
+    DocumentMember member;
+};
+
+constexpr DocumentName kDocumentMembers[] = {
+    {"generated", DocumentMember::Generated},
+    {"updater", DocumentMember::Updater},
+    {"settings", DocumentMember::Settings},
+    {"files", DocumentMember::Files},
+    {"signed", DocumentMember::Signed},
+    {"store", DocumentMember::Store},
+};
+
+class ManifestDecoder {
+public:
+    explicit ManifestDecoder(Manifest& out) : out_(out) {}
+
+    const std::string& error() const { return error_; }
+
+    Take key(std::string_view name) {
+        switch (where_) {
+        case Where::Document: return documentKey(name);
+        case Where::Updater: return selectSlot(kUpdaterMembers, *out_.Updater, name);
+        case Where::Settings: return selectSlot(kSettingsMembers, out_.Settings, name);
+        case Where::File: return selectSlot(kFileMembers, out_.Files.back(), name);
+        case Where::Top:
+        case Where::Files: break;  // no names outside objects
+        }
+        return Take::Skip;
+    }
+
+    Take value(const Value& v) {
+        switch (where_) {
+        case Where::Top: return topValue(v);
+        case Where::Document: return documentValue(v);
+        case Where::Files: return fileListValue(v);
+        case Where::Updater:
+        case Where::Settings:
+        case Where::File: return memberValue(v);
+        }
+        return Take::Fail;
+    }
+
+    void end() {
+        switch (where_) {
+        case Where::Document: where_ = Where::Top; break;
+        case Where::Updater:
+        case Where::Settings:
+        case Where::Files: where_ = Where::Document; break;
+        case Where::File: where_ = Where::Files; break;
+        case Where::Top: break;
+        }
+    }
+
+private:
+    // Which object or array the parser is in.
+    enum class Where { Top, Document, Updater, Settings, Files, File };
+
+    template <class Record, std::size_t N>
+    Take selectSlot(const json::Member<Record> (&table)[N], Record& record, std::string_view name) {
+        std::optional<json::Slot> slot = json::findSlot(table, record, name);
+        if (!slot) return Take::Skip;
+        slot_ = *slot;
+        return Take::Enter;
+    }
+
+    Take documentKey(std::string_view name) {
+        const DocumentName* found = json::findMember(kDocumentMembers, name);
+        if (found == nullptr) return Take::Skip;
+        member_ = found->member;
+        if (member_ == DocumentMember::Generated) slot_ = json::Slot{found->name, &out_.Generated, nullptr};
+        if (member_ == DocumentMember::Signed) slot_ = json::Slot{found->name, &out_.Signed, nullptr};
+        if (member_ == DocumentMember::Store) slot_ = json::Slot{found->name, &out_.Store, nullptr};
+        return Take::Enter;
+    }
+
+    Take topValue(const Value& v) {
+        if (v.type == Type::Null) return Take::Enter;  // an empty manifest
+        if (v.type != Type::Object) return failWith(json::typeError(v, "manifest object"));
+        where_ = Where::Document;
+        return Take::Enter;
+    }
+
+    // A later duplicate member overwrites what an earlier one set: a second "updater" or
+    // "settings" object updates the members it names, a second "files" list replaces the first.
+    Take documentValue(const Value& v) {
+        switch (member_) {
+        case DocumentMember::Generated:
+        case DocumentMember::Signed: return memberValue(v);
+        case DocumentMember::Store:
+            // A store described in a form this launcher does not know is no store to it.
+            if (v.type != Type::String) return Take::Skip;
+            return memberValue(v);
+        case DocumentMember::Updater:
+            if (v.type == Type::Null) {
+                out_.Updater.reset();
+                return Take::Enter;
+            }
+            if (v.type != Type::Object) return failWith(json::typeError(v, "updater object"));
+            if (!out_.Updater) out_.Updater.emplace();
+            where_ = Where::Updater;
+            return Take::Enter;
+        case DocumentMember::Settings:
+            if (v.type == Type::Null) return Take::Enter;
+            if (v.type != Type::Object) return failWith(json::typeError(v, "settings object"));
+            where_ = Where::Settings;
+            return Take::Enter;
+        case DocumentMember::Files:
+            if (v.type != Type::Null && v.type != Type::Array) return failWith(json::typeError(v, "file list"));
+            out_.Files.clear();
+            if (v.type == Type::Array) where_ = Where::Files;
+            return Take::Enter;
+        }
+        return Take::Fail;
+    }
+
+    Take fileListValue(const Value& v) {
+        if (v.type != Type::Null && v.type != Type::Object) return failWith(json::typeError(v, "file entry"));
+        out_.Files.emplace_back();  // null stands for an entry with every field empty
+        if (v.type == Type::Object) where_ = Where::File;
+        return Take::Enter;
+    }
+
+    Take memberValue(const Value& v) {
+        if (json::put(slot_, v)) return Take::Enter;
+        return failWith(json::slotError(slot_, v));
+    }
+
+    Take failWith(std::string text) {
+        error_ = std::move(text);
+        return Take::Fail;
+    }
+
+    Manifest& out_;
+    Where where_ = Where::Top;
+    DocumentMember member_ = DocumentMember::Generated;
+    json::Slot slot_;
+    std::string error_;
+};
+
+}  // namespace
+
+Result<Manifest> decodeManifestGeneral(Reader& body) {
+    Manifest manifest;
+    ManifestDecoder decoder(manifest);
+    if (Status status = json::parseStream(body, decoder); !status) return fail(status.error());
+    return manifest;
+}
+
+}  // namespace runegate

@@ -1,7 +1,0 @@
-#include "core/manifest/url.h"
-
-namespace runegate {
-
-std::string versionQuery(std::string_view hash) { return "?h=" + escapeSeg(hash.substr(0, 12)); }
-
-}  // namespace runegate

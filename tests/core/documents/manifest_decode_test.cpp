@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/json/json_name.h"
+#include "core/documents/manifest.h"
+#include "support/string_reader.h"
+
+namespace runegate {
+
+// Readable failure output.
+void PrintTo(const FileEntry& f, std::ostream* os) {
+    *os << "{p=" << f.Path << " s=" << f.Size << " h=" << f.Hash << " z=" << f.GzSize << "}";
+}
+void PrintTo(const Manifest& m, std::ostream* os) {
+    *os << "{generated=" << m.Generated << " updater=";
+    if (m.Updater) *os << "{s=" << m.Updater->Size << " h=" << m.Updater->Hash << "}";
+    else *os << "none";
+    const Settings& s = m.Settings;
+    *os << " settings={" << s.ServerName << "|" << s.WebsiteURL << "|" << s.RegisterURL << "|" << s.NewsURL << "|"
+        << s.LoginServer << "|" << s.GameServer << "|" << s.GameExe << "} files=[";
+    for (const FileEntry& f : m.Files) PrintTo(f, os);
+    *os << "]}";
+}
+
+namespace {
+
+using testing::StringReader;
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+
+Manifest withFiles(std::vector<FileEntry> files) {
+    Manifest m;
+    m.Files = std::move(files);
+    return m;
+}
+
+Manifest fullManifest() {
+    Manifest m;
+    m.Generated = "2026-12-01T10:00:00Z";
+    m.Updater = UpdaterInfo{4812800, "ab12"};
+    m.Settings = {"Kestrana", "https://k.example", "https://k.example/reg", "news.json",
+                  "login.example.net:2106", "game.example.net:7777", "system/l2.exe"};
+    m.Files = {{"system/l2.exe", 1234, "cd34", 567}, {"maps/a b.unr", 0, "", 0}};
+    return m;
+}
+
+constexpr const char* kFullDocument = R"({"generated":"2026-12-01T10:00:00Z",
+  "updater":{"s":4812800,"h":"ab12"},
+  "settings":{"serverName":"Kestrana","website":"https://k.example","register":"https://k.example/reg",
+              "news":"news.json","login":"login.example.net:2106","game":"game.example.net:7777",
+              "exe":"system/l2.exe"},
+  "files":[{"p":"system/l2.exe","s":1234,"h":"cd34","z":567},{"p":"maps/a b.unr"}]})";
+
+struct Row {
+    std::string name;
+    std::string body;
+    std::optional<Manifest> want;  // absent: decoding fails
+    std::string error = {};        // when failing: a part of the error text
+};
+
+// Each body is fed whole, in 7-byte pieces and byte by byte: the outcome must not depend on
+// how the network splits it.
+void expectDecodes(const Row& row) {
+    for (std::size_t chunk : {std::numeric_limits<std::size_t>::max(), std::size_t{7}, std::size_t{1}}) {
+        SCOPED_TRACE("chunk " + std::to_string(chunk));
+        StringReader body(row.body, chunk);
+        Result<Manifest> got = decodeManifest(body);
+        if (row.want) {
+            ASSERT_TRUE(got) << got.error().text();
+            EXPECT_EQ(*got, *row.want);
+        } else {
+            ASSERT_FALSE(got);
+            EXPECT_NE(got.error().text().find(row.error), std::string::npos) << got.error().text();
+        }
+    }
+}
+
+TEST(ManifestDecodeTest, Documents) {
+    Manifest updaterOnly;
+    updaterOnly.Updater = UpdaterInfo{};
+    Manifest settingsK;
+    settingsK.Settings.ServerName = "K";
+    Manifest generatedB;
+    generatedB.Generated = "b";
+
+    const std::vector<Row> rows = {
+        {"full document", kFullDocument, fullManifest()},
+        {"null document", "null", Manifest{}},
+        {"empty object", " {} ", Manifest{}},
+        {"missing files", R"({"generated":"x"})", [] { Manifest m; m.Generated = "x"; return m; }()},
+        {"capital S fills Size", R"({"files":[{"P":"a","S":12,"H":"h","Z":3}]})", withFiles({{"a", 12, "h", 3}})},
+        {"long s folds to s", "{\"\xC5\xBF" "ettings\":{\"\xC5\xBF" "erverName\":\"K\"}}", settingsK},
+        {"unknown members ignored, nested or of any type",
+         R"({"extra":{"a":[1,{"files":null},[[]]],"s":"x"},"files":[{"p":"a","x":[[{}]],"y":1.5,"u":18446744073709551616,"t":true,"s":1}],"zz":"q"})",
+         withFiles({{"a", 1, "", 0}})},
+        {"null members leave fields empty", R"({"generated":null,"updater":null,"settings":null,"files":null})", Manifest{}},
+        {"null inside records", R"({"settings":{"news":null},"files":[{"p":null,"s":null}]})", withFiles({{}})},
+        {"null file is an empty entry", R"({"files":[null,{"p":"b"}]})", withFiles({{}, {"b", 0, "", 0}})},
+        {"empty updater object offers an updater", R"({"updater":{}})", updaterOnly},
+        {"updater null after an updater", R"({"updater":{"s":1,"h":"x"},"updater":null})", Manifest{}},
+        {"later generated wins", R"({"generated":"a","generated":"b"})", generatedB},
+        {"later files list replaces", R"({"files":[{"p":"a"}],"files":[{"p":"b"}]})", withFiles({{"b", 0, "", 0}})},
+        {"files null after a list", R"({"files":[{"p":"a"}],"files":null})", Manifest{}},
+        {"integer limits", R"({"files":[{"s":9223372036854775807,"z":-9223372036854775808},{"s":-1,"z":-0}]})",
+         withFiles({{"", kMax, "", kMin}, {"", -1, "", 0}})},
+        {"trailing text after the value", R"({"files":[]} garbage {)", Manifest{}},
+        {"trailing text after null", "null,,,", Manifest{}},
+
+        {"empty body", "", std::nullopt, "json: "},
+        {"white space only", " \n ", std::nullopt, "json: "},
+        {"cut off", R"({"files":[{"p":"a")", std::nullopt, "json: "},
+        {"syntax error", R"({"files":[{"p":"a"},]})", std::nullopt, "syntax error"},
+        {"invalid UTF-8", "{\"generated\":\"\xFF\"}", std::nullopt, "json: "},
+        {"string for s", R"({"files":[{"s":"12"}]})", std::nullopt, "json: cannot decode string into integer field s"},
+        {"fraction for s", R"({"files":[{"s":1.5}]})", std::nullopt, "cannot decode number 1.5 into integer field s"},
+        {"1.0 for s", R"({"files":[{"s":1.0}]})", std::nullopt, "cannot decode number 1.0 into integer field s"},
+        {"exponent for z", R"({"files":[{"z":1e3}]})", std::nullopt, "cannot decode number 1e3 into integer field z"},
+        {"above int64", R"({"files":[{"s":9223372036854775808}]})", std::nullopt,
+         "cannot decode number 9223372036854775808 into integer field s"},
+        {"below int64", R"({"files":[{"s":-9223372036854775809}]})", std::nullopt,
+         "cannot decode number -9223372036854775809 into integer field s"},
+        {"fraction for updater s", R"({"updater":{"s":0.5}})", std::nullopt, "number 0.5 into integer field s"},
+        {"bool for s", R"({"files":[{"s":true}]})", std::nullopt, "cannot decode bool into integer field s"},
+        {"number for p", R"({"files":[{"p":5}]})", std::nullopt, "cannot decode number into text field p"},
+        {"object for a setting", R"({"settings":{"news":{}}})", std::nullopt, "cannot decode object into text field news"},
+        {"number for generated", R"({"generated":1})", std::nullopt, "cannot decode number into text field generated"},
+        {"object for files", R"({"files":{}})", std::nullopt, "cannot decode object into file list"},
+        {"number in files", R"({"files":[1]})", std::nullopt, "cannot decode number into file entry"},
+        {"array in files", R"({"files":[[]]})", std::nullopt, "cannot decode array into file entry"},
+        {"array for settings", R"({"settings":[]})", std::nullopt, "cannot decode array into settings object"},
+        {"string for updater", R"({"updater":"x"})", std::nullopt, "cannot decode string into updater object"},
+        {"array document", "[]", std::nullopt, "cannot decode array into manifest object"},
+        {"number document", "12", std::nullopt, "cannot decode number into manifest object"},
+        {"wrong type after good files", R"({"files":[{"p":"a","s":1}],"generated":[]})", std::nullopt,
+         "cannot decode array into text field generated"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        expectDecodes(row);
+    }
+}
+
+// The body may go on after the document (or a slow server may not have closed it yet): the
+// decoder stops at the value's last byte and never asks for more.
+TEST(ManifestDecodeTest, NeverReadsPastTheValue) {
+    for (std::string body : {std::string(kFullDocument), std::string("null"), std::string(R"({"files":[]})")}) {
+        for (std::size_t chunk : {std::numeric_limits<std::size_t>::max(), std::size_t{5}, std::size_t{1}}) {
+            SCOPED_TRACE(body + " in pieces of " + std::to_string(chunk));
+            StringReader reader(body, chunk);
+            reader.failAtEnd(Error("read past the document"));
+            Result<Manifest> got = decodeManifest(reader);
+            EXPECT_TRUE(got) << got.error().text();
+            EXPECT_FALSE(reader.readPastText());
+        }
+    }
+}
+
+// A body cut short by the time limit must say so, not only that the JSON ended early.
+TEST(ManifestDecodeTest, ReaderErrorIsReturned) {
+    static const Error timeout("read: time limit exceeded");
+    StringReader reader(R"({"files":[{"p":"a","s":12)", 4);
+    reader.failAtEnd(timeout);
+    Result<Manifest> got = decodeManifest(reader);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().text(), "read: time limit exceeded");
+    EXPECT_TRUE(got.error().is(timeout));
+}
+
+TEST(ManifestDecodeTest, ManyFiles) {
+    constexpr int kFiles = 20000;
+    std::string body = R"({"generated":"g","files":[)";
+    for (int i = 0; i < kFiles; ++i) {
+        if (i > 0) body += ',';
+        body += R"({"p":"system/file)" + std::to_string(i) + R"(.dat","s":)" + std::to_string(i) +
+                R"(,"h":"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855","z":)" +
+                std::to_string(i / 2) + "}";
+    }
+    body += "]}";
+    StringReader reader(body, 16 * 1024);
+    Result<Manifest> got = decodeManifest(reader);
+    ASSERT_TRUE(got) << got.error().text();
+    ASSERT_EQ(got->Files.size(), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(got->Files.back(), (FileEntry{"system/file19999.dat", 19999,
+                                            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", 9999}));
+}
+
+// Nesting in an ignored member is skipped by counting, up to 10,000 levels in all; deeper
+// documents fail rather than let the parser's bookkeeping grow with a hostile body.
+TEST(ManifestDecodeTest, NestingLimit) {
+    auto nested = [](std::size_t levels) {
+        return R"({"x":)" + std::string(levels, '[') + std::string(levels, ']') + R"(,"generated":"g"})";
+    };
+    StringReader deepest(nested(9999));  // with the document object: 10,000 levels
+    Result<Manifest> got = decodeManifest(deepest);
+    ASSERT_TRUE(got) << got.error().text();
+    EXPECT_EQ(got->Generated, "g");
+
+    StringReader tooDeep(nested(10000));
+    got = decodeManifest(tooDeep);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().text(), "json: exceeded max depth");
+}
+
+// Error texts quote the document; a huge token must not make a huge text.
+TEST(ManifestDecodeTest, ErrorTextsStayShort) {
+    const std::vector<std::string> bodies = {
+        R"({"files":[{"s":1.)" + std::string(100000, '0') + "}]}",   // our own type error
+        R"({"files":[{"s":1)" + std::string(100000, '9') + "}]}",    // the parser's overflow error
+        R"({"generated":")" + std::string(100000, 'a') + "\\x\"}",   // the parser's escape error
+    };
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body.substr(0, 20));
+        StringReader reader(body);
+        Result<Manifest> got = decodeManifest(reader);
+        ASSERT_FALSE(got);
+        EXPECT_LT(got.error().text().size(), 300u) << got.error().text();
+    }
+}
+
+// A folder with a chunk store announces it in a top-level member that launchers in players'
+// hands skip: its name is no existing member's name in any letter case, and the rest of the
+// document decodes exactly as without it.
+TEST(ManifestDecodeTest, StoreMemberLeavesTheRestAsItWas) {
+    const std::string store = R"("store":"gear1 min=16384 avg=65536 max=262144 threshold=1048576",)";
+    const std::string plain = kFullDocument;
+    for (std::size_t at : {plain.find('{') + 1, plain.find("\"files\"")}) {
+        std::string announced = plain;
+        announced.insert(at, store);
+        StringReader withStore(announced), without(plain);
+        auto a = decodeManifest(withStore);
+        auto b = decodeManifest(without);
+        ASSERT_TRUE(a) << a.error().text();
+        ASSERT_TRUE(b);
+        EXPECT_EQ(a->Generated, b->Generated);
+        EXPECT_EQ(a->Updater, b->Updater);
+        EXPECT_EQ(a->Settings, b->Settings);
+        EXPECT_EQ(a->Files, b->Files);
+        EXPECT_EQ(a->Store, "gear1 min=16384 avg=65536 max=262144 threshold=1048576");
+    }
+    // A store described in another form is no store, and no reason to refuse the document.
+    for (const char* other : {R"({"store":{"v":2,"x":[1]},"files":[{"p":"a"}]})", R"({"store":7,"files":[{"p":"a"}]})",
+                              R"({"files":[{"p":"a"}],"store":[["gear9"]]})", R"({"store":null,"files":[{"p":"a"}]})"}) {
+        StringReader body(other);
+        auto decoded = decodeManifest(body);
+        ASSERT_TRUE(decoded) << other;
+        EXPECT_EQ(decoded->Store, "") << other;
+        EXPECT_EQ(decoded->Files, (std::vector<FileEntry>{{"a", 0, "", 0}})) << other;
+    }
+    for (const char* name : {"generated", "updater", "settings", "files", "p", "s", "h", "z", "serverName", "website",
+                             "register", "news", "login", "game", "exe"}) {
+        EXPECT_FALSE(json::sameMemberName("store", name)) << name;
+        EXPECT_FALSE(json::sameMemberName("STORE", name)) << name;
+    }
+}
+
+TEST(ManifestDecodeTest, MemberNamesMatchWithoutCase) {
+    struct NameRow {
+        std::string key, name;
+        bool same;
+    };
+    const std::vector<NameRow> rows = {
+        {"serverName", "serverName", true},
+        {"SERVERNAME", "serverName", true},
+        {"servername", "serverName", true},
+        {"\xC5\xBF", "s", true},          // U+017F LATIN SMALL LETTER LONG S
+        {"\xC5\xBF", "S", true},
+        {"\xE2\x84\xAA" "ey", "key", true},  // U+212A KELVIN SIGN
+        {"\xC5", "s", false},             // a cut-off long s
+        {"\xE2\x84\xAA", "s", false},
+        {"\xC3\xA9", "e", false},         // é is no e
+        {"\xC4\xB0", "i", false},         // nor is İ an i
+        {"ss", "s", false},
+        {"", "s", false},
+        {"s", "", false},
+        {"serverNam", "serverName", false},
+        {"serverNamee", "serverName", false},
+    };
+    for (const NameRow& row : rows) {
+        SCOPED_TRACE(row.key + " / " + row.name);
+        EXPECT_EQ(json::sameMemberName(row.key, row.name), row.same);
+    }
+}
+
+}  // namespace
+}  // namespace runegate
