@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "core/engine/host_failure.h"
 #include "core/platform/fs.h"
 #include "core/version.h"
 
@@ -26,8 +27,10 @@ Result<HttpResponse> Engine::get(const Context& ctx, const std::string& url, std
     HttpRequest request{url, {{"Cache-Control", "no-cache"}, {"User-Agent", RUNEGATE_USER_AGENT}}, idle, !stored};
     auto response = HTTP->get(requestCtx, request);
     if (!response) return response;
-    if (response->status != 200)
-        return fail(Error::wrap(clipped(url) + ": HTTP " + std::to_string(response->status), errHttpStatus()));
+    if (response->status != 200) {
+        const Error& kind = isHostStatus(response->status) ? errHostStatus() : errHttpStatus();
+        return fail(Error::wrap(clipped(url) + ": HTTP " + std::to_string(response->status), kind));
+    }
     return response;
 }
 
