@@ -121,7 +121,7 @@ TEST(RunLogTest, ARunLogsAddressesChecksFetchesAndFailures) {
              std::string("check: 2 files in "),
              std::string(", 2 to fetch ("),
              "b.txt: attempt 1 of 3 failed: " + mirror.url("/update/files/b.txt.gz") + "?...: HTTP 404",
-             "b.txt: attempt 3 of 3 failed: ",
+             std::string("b.txt: attempt 3 of 3 failed: "),
              "fetched 1 of 2 files, " + std::to_string(gz.size()) + " bytes received in ",
          }) {
         EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n--- log:\n" << log;
