@@ -23,7 +23,7 @@ TEST(ManifestMirrorsTest, BothDecodersReadTheMember) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.member);
         const std::string text = std::string(R"({"generated":"g",)") + c.member + R"(,"files":[]})";
-        StringReader fixed(text), general(text);
+        testing::StringReader fixed(text), general(text);
         auto a = decodeManifest(fixed);
         auto b = decodeManifestGeneral(general);
         ASSERT_TRUE(a) << a.error().text();
