@@ -13,6 +13,7 @@
 #include "cmd/Runegate/win32/process.h"
 #include "cmd/Runegate/win32/windows_path.h"
 #include "cmd/Runegate/window/window.h"
+#include "core/engine/run_lines.h"
 #include "core/platform/utf16.h"
 
 using namespace runegate;
@@ -51,6 +52,9 @@ int main() {
     IniMap ini = readConfig(joinWindowsPath(launcher.exeDir, "Runegate.ini"));
     launcher.updateURL = configuredUpdateURL(ini);
     launcher.publicKeys = configuredPublicKeys(ini);
+    launcher.mirrors = configuredMirrors(ini);
+    launcher.log = std::make_shared<RunLog>(joinWindowsPath(launcher.exeDir, "Runegate.log"));
+    logStart(launcher.log.get(), "Runegate", launcher.exeDir + (updated ? " (after a self-update)" : ""));
     // No task that touches uiState exists yet. The start-up run counts as busy from here,
     // before the window takes input, so that an early FULL CHECK can't start a second run.
     uiState.settings = startupSettings(ini);

@@ -35,7 +35,7 @@ constexpr json::Member<FileEntry> kFileMembers[] = {
     json::integerMember("z", &FileEntry::GzSize),
 };
 
-enum class DocumentMember { Generated, Updater, Settings, Files, Signed, Store };
+enum class DocumentMember { Generated, Updater, Settings, Files, Signed, Store, Mirrors };
 
 struct DocumentName {
     std::string_view name;
@@ -49,6 +49,7 @@ constexpr DocumentName kDocumentMembers[] = {
     {"files", DocumentMember::Files},
     {"signed", DocumentMember::Signed},
     {"store", DocumentMember::Store},
+    {"mirrors", DocumentMember::Mirrors},
 };
 
 class ManifestDecoder {
@@ -64,7 +65,8 @@ public:
         case Where::Settings: return selectSlot(kSettingsMembers, out_.Settings, name);
         case Where::File: return selectSlot(kFileMembers, out_.Files.back(), name);
         case Where::Top:
-        case Where::Files: break;  // no names outside objects
+        case Where::Files:
+        case Where::Mirrors: break;  // no names outside objects
         }
         return Take::Skip;
     }
@@ -74,6 +76,7 @@ public:
         case Where::Top: return topValue(v);
         case Where::Document: return documentValue(v);
         case Where::Files: return fileListValue(v);
+        case Where::Mirrors: return mirrorValue(v);
         case Where::Updater:
         case Where::Settings:
         case Where::File: return memberValue(v);
@@ -86,7 +89,8 @@ public:
         case Where::Document: where_ = Where::Top; break;
         case Where::Updater:
         case Where::Settings:
-        case Where::Files: where_ = Where::Document; break;
+        case Where::Files:
+        case Where::Mirrors: where_ = Where::Document; break;
         case Where::File: where_ = Where::Files; break;
         case Where::Top: break;
         }
@@ -94,7 +98,7 @@ public:
 
 private:
     // Which object or array the parser is in.
-    enum class Where { Top, Document, Updater, Settings, Files, File };
+    enum class Where { Top, Document, Updater, Settings, Files, File, Mirrors };
 
     template <class Record, std::size_t N>
     Take selectSlot(const json::Member<Record> (&table)[N], Record& record, std::string_view name) {
@@ -131,6 +135,12 @@ private:
             // A store described in a form this launcher does not know is no store to it.
             if (v.type != Type::String) return Take::Skip;
             return memberValue(v);
+        case DocumentMember::Mirrors:
+            // Like the store: a list in a form this launcher does not know names no mirror.
+            out_.Mirrors.clear();
+            if (v.type != Type::Array) return Take::Skip;
+            where_ = Where::Mirrors;
+            return Take::Enter;
         case DocumentMember::Updater:
             if (v.type == Type::Null) {
                 out_.Updater.reset();
@@ -158,6 +168,12 @@ private:
         if (v.type != Type::Null && v.type != Type::Object) return failWith(json::typeError(v, "file entry"));
         out_.Files.emplace_back();  // null stands for an entry with every field empty
         if (v.type == Type::Object) where_ = Where::File;
+        return Take::Enter;
+    }
+
+    Take mirrorValue(const Value& v) {
+        if (v.type != Type::String) return Take::Skip;
+        out_.Mirrors.emplace_back(*v.text);
         return Take::Enter;
     }
 

@@ -83,6 +83,17 @@ bool files(json::Scanner& in, std::vector<FileEntry>& out) {
     return in.take(']');
 }
 
+// ["text",...]: anything else is the general decoder's to judge.
+bool texts(json::Scanner& in, std::vector<std::string>& out) {
+    if (!in.take('[')) return false;
+    in.skipSpace();
+    if (in.literal("]")) return true;
+    do {
+        if (!stringValue(in, out.emplace_back())) return false;
+    } while (in.take(','));
+    return in.take(']');
+}
+
 }  // namespace
 
 std::optional<Manifest> decodeFixedManifest(json::Scanner& in) {
@@ -94,6 +105,7 @@ std::optional<Manifest> decodeFixedManifest(json::Scanner& in) {
         if (name == "files") return read(files(in, manifest.Files), 8);
         if (name == "signed") return read(stringValue(in, manifest.Signed), 16);
         if (name == "store") return read(stringValue(in, manifest.Store), 32);
+        if (name == "mirrors") return read(texts(in, manifest.Mirrors), 64);
         return 0;
     });
     if (!ok) return std::nullopt;

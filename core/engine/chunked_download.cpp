@@ -18,7 +18,6 @@ namespace runegate {
 
 namespace {
 
-constexpr auto chunkIdleLimit = std::chrono::seconds(60);
 constexpr std::int64_t requestCost = 2048;  // bytes that a request and its response head are worth
 // From this size on, a file is fetched by chunks even when they save nothing, to be resumable:
 // below it a restart costs little, and one request beats hundreds over a line with long round trips.
@@ -206,9 +205,9 @@ Result<std::string> Engine::fetchStored(const Context& ctx, const std::string& p
                                         const ByteCountFn& onBytes) {
     auto slot = requestSlots.take(ctx);
     if (!slot) return fail(slot.error());
-    auto response = get(ctx, JoinURL(BaseURL, path), std::chrono::seconds(0), chunkIdleLimit, /*stored=*/true);
+    auto response = getFrom(ctx, fileAddresses(), path, "", std::chrono::seconds(0), idleLimit, /*stored=*/true);
     if (!response) return fail(response.error());
-    return readBody(*response->body, limit, onBytes);
+    return readBody(*response->response.body, limit, onBytes);
 }
 
 }  // namespace runegate

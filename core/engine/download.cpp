@@ -11,9 +11,6 @@ namespace runegate {
 
 namespace {
 
-// A transfer that delivers nothing at all for this long is dead, however patient we are
-// with slow ones.
-constexpr auto downloadIdleLimit = std::chrono::seconds(60);
 constexpr const char* corrupted = "downloaded file is corrupted";
 
 std::string parentOf(const std::string& root, const std::string& rel) {
@@ -45,12 +42,12 @@ Status Engine::download(const Context& ctx, const std::string& rel, const ByteCo
     if (*chunked == StoreWay::Placed) return {};
     if (Store && onPlan) onPlan(entry.GzSize);  // the gzip copy after all: its size is the total again
     // The query names the version, so that no cache on the way serves an older copy.
-    std::string url = JoinURL(BaseURL, "files/" + rel + ".gz") + versionQuery(entry.Hash);
     auto slot = requestSlots.take(ctx);  // held until the copy is done: the request is in flight until then
     if (!slot) return fail(slot.error());
-    auto response = get(ctx, url, std::chrono::seconds(0), downloadIdleLimit, /*stored=*/true);
+    auto response = getFrom(ctx, fileAddresses(), "files/" + rel + ".gz", versionQuery(entry.Hash),
+                            std::chrono::seconds(0), idleLimit, /*stored=*/true);
     if (!response) return fail(response.error());
-    countReader counted(*response->body, onBytes);
+    countReader counted(*response->response.body, onBytes);
     BoundReader bounded(counted, gzipBound(entry.Size), corrupted);
     auto gz = openGunzip(bounded);
     if (!gz) return fail(gz.error());

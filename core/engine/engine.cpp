@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "core/engine/host_failure.h"
 #include "core/platform/fs.h"
 #include "core/version.h"
 
@@ -27,8 +28,8 @@ Result<HttpResponse> Engine::get(const Context& ctx, const std::string& url, std
     auto response = HTTP->get(requestCtx, request);
     if (!response) return response;
     if (response->status != 200) {
-        // A server error may pass; a 404 or a refusal is the server's answer.
-        const ErrorKind kind = response->status >= 500 ? ErrorKind::Transient : ErrorKind::Definite;
+        // A host that is unwell may answer later or elsewhere; a 404 or a refusal is the folder's answer.
+        const ErrorKind kind = isHostStatus(response->status) ? ErrorKind::Transient : ErrorKind::Definite;
         return fail(Error::wrap(clipped(url) + ": HTTP " + std::to_string(response->status), errHttpStatus(), kind));
     }
     return response;

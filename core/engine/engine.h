@@ -2,6 +2,7 @@
 // The update engine: one game folder, one update folder on a web server, and the rules for
 // bringing the first in line with the second.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -12,10 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine/address_list.h"
 #include "core/engine/request_slots.h"
 #include "core/cache/cache_file.h"
-#include "core/hashing/hash_file.h"
 #include "core/documents/manifest.h"
+#include "core/engine/run_log.h"
+#include "core/hashing/hash_file.h"
 #include "core/platform/context.h"
 #include "core/platform/ecdsa.h"
 #include "core/platform/http.h"
@@ -54,6 +57,14 @@ public:
     std::string BaseURL;                    // the update folder's address as configured
     std::shared_ptr<HttpClient> HTTP;       // carries every request
     std::function<void(const Progress&)> OnProgress;  // may be empty
+    // Further addresses that serve the same update folder (MirrorUrls in Runegate.ini,
+    // --mirror of runegate-sync), in the order to try them when a request to BaseURL fails
+    // as a host (hostFailed). The manifest's own mirrors serve the files it lists, never its
+    // documents. Whichever address serves them, documents are held to the keys kept for
+    // BaseURL and files to the manifest's hashes.
+    std::vector<std::string> Mirrors;
+    // Where the run's lines for support go (Runegate.log, runegate-sync --log); may be empty.
+    std::shared_ptr<RunLog> Log;
     std::string CacheFile;                  // Root joined with "Runegate.cache"
 
     // The operator's keys (PublicKey in Runegate.ini, --public-key of runegate-sync). With
@@ -102,6 +113,21 @@ private:
     // Requests in flight in the download phase, game files, indexes and chunks together:
     // Transfers of them, set again when a run's download phase begins.
     RequestSlots requestSlots{Transfers};
+    // A transfer that delivers nothing at all for this long is dead, however patient we are
+    // with slow ones (game files, chunks, the launcher).
+    std::chrono::seconds idleLimit{60};
+    std::atomic<std::int64_t> bytesReceived{0};  // in the current download phase, for the log
+    // Where requests go: the documents' addresses (BaseURL and Mirrors) as the last
+    // FetchManifest left them, and the files' (those and the manifest's mirrors) for the run
+    // in progress. Replaced whole under sourcesMu; each list is shared with the bodies read from it.
+    std::mutex sourcesMu;
+    std::shared_ptr<AddressList> documentSources;
+    std::shared_ptr<AddressList> fileSources;
+    std::shared_ptr<AddressList> documentAddresses();
+    std::shared_ptr<AddressList> fileAddresses();
+    // The addresses of the files that manifest lists: the documents' and then its own
+    // mirrors, starting where the documents' requests start now.
+    std::shared_ptr<AddressList> addressesFor(const Manifest& manifest);
 
     // One GET with the engine's two headers. Only a final status of exactly 200 succeeds;
     // a positive limit bounds the whole exchange, reading of the body included. A positive
@@ -110,6 +136,22 @@ private:
     // launcher, whose bytes are checked and bounded here).
     Result<HttpResponse> get(const Context& ctx, const std::string& url, std::chrono::nanoseconds limit,
                              std::chrono::seconds idle = std::chrono::seconds(0), bool stored = false);
+
+    // A response and the address that gave it (its index in the list asked).
+    struct Served {
+        HttpResponse response;
+        std::size_t address = 0;
+    };
+    // get for reference (relative to the update folder, or absolute) + query at the first
+    // address of sources that answers, moving on after each host failure; a read of the body
+    // that fails marks its address failed too, so the next attempt goes elsewhere. Any other
+    // failure is the answer.
+    Result<Served> getFrom(const Context& ctx, const std::shared_ptr<AddressList>& sources,
+                           std::string_view reference, std::string_view query, std::chrono::nanoseconds limit,
+                           std::chrono::seconds idle = std::chrono::seconds(0), bool stored = false);
+    void log(std::string_view line);
+    // The address the documents came from last: where their requests start now.
+    std::string servedBy();
 
     // The keys the update folder's documents must be signed with: PublicKeys, else the key
     // first seen at BaseURL, else none (no signed folder seen there: documents as they come).

@@ -17,26 +17,43 @@ constexpr std::int64_t newsByteLimit = 4 * 1024 * 1024;
 // A query that differs every second, so no cache between here and the server answers.
 std::string timeQuery() { return "?t=" + std::to_string(static_cast<long long>(std::time(nullptr))); }
 
+// What the log keeps of a manifest just read.
+std::string describe(const Manifest& m, const std::string& from) {
+    std::string text = "manifest from " + from + ": " + std::to_string(m.Files.size()) + " files, generated " +
+                       clipped(m.Generated, 64) + (m.Signed.empty() ? ", unsigned" : ", signed");
+    for (const std::string& mirror : m.Mirrors) text += ", mirror " + clipped(mirror);
+    return text;
+}
+
 }  // namespace
 
 // With keys (or a key trusted earlier), only the signed copy is read. Without, the manifest
 // is read as it comes; one that says its folder is signed is read again from the signed copy,
 // whose key is then trusted from here on.
 Result<Manifest> Engine::FetchManifest(const Context& ctx) {
+    {
+        // Each run tries the main address first again.
+        std::lock_guard lock(sourcesMu);
+        documentSources = std::make_shared<AddressList>(BaseURL, Mirrors);
+    }
     std::vector<P256Point> keys = trustedKeys();
     if (keys.empty()) {
-        auto response = get(ctx, JoinURL(BaseURL, "manifest.json") + timeQuery(), manifestTimeLimit);
+        auto response = getFrom(ctx, documentAddresses(), "manifest.json", timeQuery(), manifestTimeLimit);
         if (!response) return fail(response.error());
-        LimitReader body(*response->body, manifestByteLimit);
+        LimitReader body(*response->response.body, manifestByteLimit);
         auto manifest = decodeManifest(body);
         if (!manifest) return fail(Error::wrap("bad manifest: ", manifest.error()));
-        if (manifest->Signed.empty()) return manifest;
+        if (manifest->Signed.empty()) {
+            log(describe(*manifest, servedBy()));
+            return manifest;
+        }
     }
     auto bytes = fetchSigned(ctx, "manifest.json", "manifest", manifestTimeLimit, manifestByteLimit, std::move(keys));
     if (!bytes) return fail(bytes.error());
     TextReader body(*bytes);
     auto manifest = decodeManifest(body);
     if (!manifest) return fail(Error::wrap("bad manifest: ", manifest.error()));
+    log(describe(*manifest, servedBy()));
     return manifest;
 }
 
@@ -48,9 +65,9 @@ Result<std::vector<NewsItem>> Engine::FetchNews(const Context& ctx, const std::s
         TextReader body(*bytes);
         return decodeNews(body);
     }
-    auto response = get(ctx, JoinURL(BaseURL, ref) + timeQuery(), newsTimeLimit);
+    auto response = getFrom(ctx, documentAddresses(), ref, timeQuery(), newsTimeLimit);
     if (!response) return fail(response.error());
-    LimitReader body(*response->body, newsByteLimit);
+    LimitReader body(*response->response.body, newsByteLimit);
     return decodeNews(body);
 }
 

@@ -12,7 +12,7 @@ namespace runegate {
 inline constexpr std::string_view tempSuffix = ".rgt-tmp";
 
 // Whether the canonical relative path rel names one of the launcher's own files (its
-// executable and the leftovers of a self-update, its INI, cache, lock and trust files, anything
+// executable and the leftovers of a self-update, its INI, cache, lock, trust and log files, anything
 // under a folder of the cache's name or in the chunk staging folder, Runegate.chunks) or a
 // download's temporary file. ignoreCase: compare
 // as a file system that ignores letter case does.

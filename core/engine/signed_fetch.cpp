@@ -8,11 +8,6 @@
 
 namespace runegate {
 
-namespace {
-
-
-}  // namespace
-
 std::vector<P256Point> Engine::trustedKeys() {
     if (!PublicKeys.empty()) return PublicKeys;
     std::lock_guard lock(trustMu);
@@ -26,15 +21,18 @@ Result<std::string> Engine::fetchSigned(const Context& ctx, const std::string& r
                                         std::chrono::nanoseconds limit, std::int64_t byteLimit,
                                         std::vector<P256Point> keys) {
     std::string query = "?t=" + std::to_string(static_cast<long long>(std::time(nullptr)));
-    auto response = get(ctx, JoinURL(BaseURL, reference + ".signed") + query, limit);
+    auto response = getFrom(ctx, documentAddresses(), reference + ".signed", query, limit);
     // A server that answers but has no signed copy: stripped, or never signed.
     if (!response && response.error().is(errHttpStatus())) return fail(refusal("signature missing or damaged"));
     if (!response) return fail(response.error());
-    auto bytes = readAll(*response->body, byteLimit + (maxSignedDocumentBytes - 64 * 1024 * 1024),
+    auto bytes = readAll(*response->response.body, byteLimit + (maxSignedDocumentBytes - 64 * 1024 * 1024),
                          refusal("signed document too large"));
     if (!bytes) return fail(bytes.error());
 
     bool firstUse = keys.empty();
+    // A key is first trusted only as the main address serves it: a mirror's document read
+    // without a key gets no further than an unsigned one would, and leaves no record.
+    const bool record = !firstUse || response->address == 0;
     if (firstUse) {
         auto named = namedKey(*bytes);
         if (!named) return fail(named.error());
@@ -53,7 +51,7 @@ Result<std::string> Engine::fetchSigned(const Context& ctx, const std::string& r
     }
     // Like the cache, the record is advisory for this run: a folder that can't be written
     // still updates, only without the memory of what it accepted.
-    if (state != before) (void)writeTrust(TrustFile, state);
+    if (record && state != before) (void)writeTrust(TrustFile, state);
     return std::string(doc->payload);
 }
 

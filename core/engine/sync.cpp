@@ -11,6 +11,7 @@
 #include "core/engine/engine.h"
 #include "core/engine/file_check.h"
 #include "core/engine/folder_stats.h"
+#include "core/engine/run_lines.h"
 #include "core/engine/side_files.h"
 #include "core/paths/paths.h"
 #include "core/paths/windows_names.h"
@@ -60,6 +61,11 @@ void Engine::report(const Progress& progress) {
 
 SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full) {
     std::lock_guard lock(mu);
+    auto files = addressesFor(manifest);
+    {
+        std::lock_guard sources(sourcesMu);
+        fileSources = std::move(files);
+    }
     loadCache();
     OnExit saver{[this] { saveCache(); }};  // the cache is saved however the run ends
     auto store = decodeStoreDescription(manifest.Store);
@@ -73,9 +79,20 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
         }
         pruneStaging(Root, versions);
     }
+    const auto checkStart = std::chrono::steady_clock::now();
     auto needed = checkFiles(ctx, manifest.Files, full);
     if (!needed) return {0, needed.error()};
+    std::int64_t neededBytes = 0;
+    for (const auto& f : *needed) neededBytes = addSizes(neededBytes, f.GzSize);
+    log(std::string(full ? "full check: " : "check: ") + std::to_string(manifest.Files.size()) + " files in " +
+        secondsSince(checkStart) + ", " + std::to_string(needed->size()) + " to fetch (" +
+        std::to_string(neededBytes) + " bytes compressed)");
+    const auto downloadStart = std::chrono::steady_clock::now();
+    bytesReceived = 0;
     SyncResult result = needed->empty() ? SyncResult{} : downloadFiles(ctx, *needed);
+    if (!needed->empty())
+        log("fetched " + std::to_string(result.count) + " of " + std::to_string(needed->size()) + " files, " +
+            std::to_string(bytesReceived.load()) + " bytes received in " + secondsSince(downloadStart));
     // Chunks are staged for files not yet in place; once every file is, none are needed.
     if (!result.error) pruneStaging(Root, {});
     return result;
@@ -195,11 +212,19 @@ Status Engine::fetchWithRetries(const Context& ctx, std::size_t index, DownloadB
         if (auto err = ctx.err()) return fail(*err);
         board.restart(index);
         outcome = download(
-            ctx, rel, [&](std::int64_t n) { board.received(index, n); }, entry,
-            [&](std::int64_t total) { board.plan(index, total); });
+            ctx, rel,
+            [&](std::int64_t n) {
+                bytesReceived += n;
+                board.received(index, n);
+            },
+            entry, [&](std::int64_t total) { board.plan(index, total); });
+        if (outcome) break;
+        if (!ctx.done())
+            log(clipped(rel) + ": attempt " + std::to_string(attempt) + " of " + std::to_string(attemptsPerFile) +
+                " failed: " + outcome.error().text());
         // A file in use or a cancelled run is final; anything else gets its three attempts,
         // a definite answer too: mid-upload a 404 or a wrong copy can be right a moment later.
-        if (outcome || outcome.error().kind() == ErrorKind::Final) break;
+        if (outcome.error().kind() == ErrorKind::Final) break;
         if (!ctx.done()) RetryWait(std::chrono::seconds(attempt));
     }
     if (!outcome && ctx.err()) return fail(*ctx.err());  // a cancelled run says so, not which file it was in

@@ -13,17 +13,16 @@ Status Engine::DownloadUpdater(const Context& ctx, const Manifest& manifest, con
     // The query names the build, so that no cache between here and the server hands out an
     // older one; a well-formed manifest always carries 64 characters.
     if (updater.Hash.size() < 12) return fail("the manifest's launcher hash is too short");
-    std::string url = JoinURL(BaseURL, "Runegate.exe") + versionQuery(updater.Hash);
-
     // The stored bytes: a content coding undone on the way would hide how many really come.
-    auto response = get(ctx, url, std::chrono::seconds(0), std::chrono::seconds(60), /*stored=*/true);
+    auto response = getFrom(ctx, addressesFor(manifest), "Runegate.exe", versionQuery(updater.Hash),
+                            std::chrono::seconds(0), idleLimit, /*stored=*/true);
     if (!response) return fail(response.error());
     (void)removeFile(dest);  // a leftover, or a link planted there: never written through
     auto file = File::createNew(dest, 0666);
     if (!file) return fail(file.error());
 
     std::int64_t received = 0;
-    countReader counted(*response->body, [&](std::int64_t n) {
+    countReader counted(*response->response.body, [&](std::int64_t n) {
         received += n;
         if (onProgress) onProgress(received, updater.Size);
     });

@@ -75,6 +75,10 @@ public:
     // Creates a new file for reading and writing; fails when anything is already at path,
     // a link included (never followed): for temporary files in a folder others may write.
     static Result<File> createNew(const std::string& path, int mode);
+    // Opens for appending, creating the file when absent; every write lands whole at the end,
+    // whoever else appends. Never through a link: a link at path fails (Linux) or is written
+    // itself (Windows), so a planted link can't aim a log at another file.
+    static Result<File> openAppend(const std::string& path, int mode);
 
     Result<std::size_t> read(std::span<char> buffer) override;
     Status write(std::span<const char> data);

@@ -145,6 +145,10 @@ Result<File> File::createNew(const std::string& path, int mode) {
     return open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
 }
 
+Result<File> File::openAppend(const std::string& path, int mode) {
+    return open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, mode);
+}
+
 Result<std::size_t> File::read(std::span<char> buffer) {
     for (;;) {
         ssize_t n = ::read(fd_, buffer.data(), buffer.size());

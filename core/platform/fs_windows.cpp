@@ -231,7 +231,8 @@ Result<File> File::open(const std::string& path, unsigned long access, unsigned 
     if (!native) return fail(native.error());
     // CREATE_NEW fails on anything already there, a link included; opening the reparse point
     // itself makes sure that no link is ever followed by it.
-    DWORD flags = FILE_ATTRIBUTE_NORMAL | (disposition == CREATE_NEW ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    const bool noLink = disposition == CREATE_NEW || access == FILE_APPEND_DATA;
+    DWORD flags = FILE_ATTRIBUTE_NORMAL | (noLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     HANDLE h = CreateFileW(native->c_str(), access, shareAll, nullptr, disposition, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) return sysFail("open", path);
     File f;
@@ -246,6 +247,9 @@ Result<File> File::openRead(const std::string& path) { return open(path, GENERIC
 Result<File> File::create(const std::string& path, int) { return open(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS); }
 
 Result<File> File::createNew(const std::string& path, int) { return open(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW); }
+
+// FILE_APPEND_DATA alone: the system puts every write at the end of the file.
+Result<File> File::openAppend(const std::string& path, int) { return open(path, FILE_APPEND_DATA, OPEN_ALWAYS); }
 
 Result<std::size_t> File::read(std::span<char> buffer) {
     DWORD n = 0;

@@ -8,7 +8,7 @@
 #include "core/platform/fs.h"
 #include "launcher_fixture.h"
 #include "support/update_fixture.h"
-#include "tests/core/signing_vectors.h"
+#include "support/signing_vectors.h"
 
 namespace runegate {
 namespace {

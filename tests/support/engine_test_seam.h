@@ -14,6 +14,7 @@ struct EngineTestSeam {
     static HashCache& cache(Engine& e) { return e.cache; }
     static void loadCache(Engine& e) { e.loadCache(); }
     static void saveCache(Engine& e) { e.saveCache(); }
+    static void setIdleLimit(Engine& e, std::chrono::seconds limit) { e.idleLimit = limit; }
     template <class... Args>
     static auto get(Engine& e, Args&&... args) { return e.get(std::forward<Args>(args)...); }
     template <class... Args>

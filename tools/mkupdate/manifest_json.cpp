@@ -65,6 +65,14 @@ std::string encodeManifest(const Manifest& manifest) {
         out += ",\n";
         appendMember(out, "store", manifest.Store);
     }
+    if (!manifest.Mirrors.empty()) {
+        out += ",\n\"mirrors\":[";
+        for (std::size_t i = 0; i < manifest.Mirrors.size(); ++i) {
+            if (i > 0) out += ',';
+            json::appendJsonString(out, manifest.Mirrors[i]);
+        }
+        out += ']';
+    }
     out += ",\n\"files\":[";
     for (std::size_t i = 0; i < manifest.Files.size(); ++i) {
         out += i == 0 ? "\n" : ",\n";

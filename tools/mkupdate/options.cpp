@@ -27,6 +27,9 @@ const char* const usageText =
     "  --login HOST:PORT    settings: login\n"
     "  --game HOST:PORT     settings: game\n"
     "  --exe REL            settings: exe (the game executable, relative to the game folder)\n"
+    "  --mirror URL         another address that serves this update folder, tried when the\n"
+    "                       launcher's own fails (files only, each checked by its hash);\n"
+    "                       give it once per mirror, in the order to try them\n"
     "  --level N            gzip level, 0 to 9 (default 6)\n"
     "  --no-store           write no chunk store (chunks/, indexes/) and announce none\n"
     "  --store-threshold N  chunk files of N bytes or more (default 1048576)\n"
@@ -107,6 +110,14 @@ std::expected<Options, std::string> parseOptions(int argc, char** argv) {
         }
         if (!arg.starts_with("-")) {
             folders.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--mirror") {
+            std::string_view url = i + 1 < argc ? argv[++i] : "";
+            if (!url.starts_with("http://") && !url.starts_with("https://"))
+                return std::unexpected("--mirror wants an address starting http:// or https://, not \"" +
+                                       std::string(url) + "\"");
+            o.mirrors.emplace_back(url);
             continue;
         }
         std::string* slot = valueSlot(o, arg);

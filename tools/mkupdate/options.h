@@ -3,6 +3,7 @@
 
 #include <expected>
 #include <string>
+#include <vector>
 
 #include "core/documents/manifest.h"
 
@@ -14,6 +15,7 @@ struct Options {
     std::string launcher;  // copied as Runegate.exe and announced as the updater when set
     std::string news;      // copied as news.json when set
     Settings settings;     // only the non-empty ones are written
+    std::vector<std::string> mirrors;  // further addresses of the update folder, in order
     std::string signingKey;  // private key file; sign the folder when set
     int validDays = 28;      // how long signed documents are accepted
     int level = 6;         // gzip level, 0 to 9

@@ -110,6 +110,7 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     manifest.Files = std::move(*files);
     manifest.Generated = utcNow();
     manifest.Settings = o.settings;
+    manifest.Mirrors = o.mirrors;
     if (signing) manifest.Signed = keyId(signing->key.point);
     if (o.store) manifest.Store = encodeStoreDescription(description);
 

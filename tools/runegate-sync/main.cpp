@@ -14,6 +14,7 @@
 
 #include "core/engine/engine.h"
 #include "core/engine/outcome.h"
+#include "core/engine/run_lines.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
 #include "core/signing/public_key.h"
@@ -27,11 +28,15 @@ using namespace runegate::sync;
 namespace {
 
 constexpr const char* usage =
-    "usage: runegate-sync [--full] [--wait] [--transfers N] [--public-key KEYS] <game folder> <update address>\n"
+    "usage: runegate-sync [--full] [--wait] [--transfers N] [--public-key KEYS] [--mirror URL]... [--log FILE]\n"
+    "                     <game folder> <update address>\n"
     "  --transfers N      downloads in flight at once, 1 to 16 (default 4)\n"
     "  --public-key KEYS  accept only update folders signed with one of these keys (comma-separated,\n"
     "                     as \"mkupdate keygen\" prints them); without, a folder seen signed once is\n"
-    "                     held to the key it was signed with\n";
+    "                     held to the key it was signed with\n"
+    "  --mirror URL       another address that serves the same update folder, tried in order\n"
+    "                     when a request to the update address fails (give it once per mirror)\n"
+    "  --log FILE         append what the run did to FILE, as the launcher does to Runegate.log\n";
 constexpr unsigned mostTransfers = 16;
 
 struct Args {
@@ -42,6 +47,8 @@ struct Args {
     std::string gameFolder;
     std::string address;
     std::vector<P256Point> publicKeys;
+    std::vector<std::string> mirrors;
+    std::string logFile;
 };
 
 std::optional<unsigned> transferCount(std::string_view text) {
@@ -74,6 +81,15 @@ std::optional<Args> parseArgs(int argc, char** argv) {
             }
             args.publicKeys.insert(args.publicKeys.end(), keys->begin(), keys->end());
         }
+        else if (arg == "--mirror" && i + 1 < argc) {
+            auto named = parseAddresses(argv[++i]);
+            if (named.size() != 1) {
+                std::cerr << "runegate-sync: --mirror wants one address starting http:// or https://\n";
+                return std::nullopt;
+            }
+            args.mirrors.push_back(named.front());
+        } else if (arg == "--log" && i + 1 < argc)
+            args.logFile = argv[++i];
         else if (arg.starts_with("-"))
             return std::nullopt;
         else
@@ -133,6 +149,11 @@ int main(int argc, char** argv) {
     auto engine = NewEngine(args->gameFolder, args->address);
     if (args->transfers > 0) engine->Transfers = args->transfers;
     engine->PublicKeys = args->publicKeys;
+    engine->Mirrors = args->mirrors;
+    if (!args->logFile.empty()) engine->Log = std::make_shared<RunLog>(args->logFile);
+    const auto start = std::chrono::steady_clock::now();
+    logStart(engine->Log.get(), "runegate-sync", std::string(args->full ? "full check of " : "update of ") + args->gameFolder);
+    logAddresses(engine->Log.get(), *engine);
     engine->OnProgress = [&](const Progress& p) { display->report(p, ProgressDisplay::Clock::now()); };
     auto ctx = Context::background();
 
@@ -142,14 +163,16 @@ int main(int argc, char** argv) {
     auto manifest = engine->FetchManifest(ctx);
     if (!manifest) {
         display->finish();
-        if (manifest.error().is(errRefused()))
-            std::cout << "Update refused: " << manifest.error().text() << ". You can still play." << std::endl;
-        else
-            std::cout << "Cannot reach the update server. You can still play.\n" << manifest.error().text() << std::endl;
+        std::string why = manifest.error().is(errRefused())
+                              ? "Update refused: " + manifest.error().text() + ". You can still play."
+                              : "Cannot reach the update server. You can still play.\n" + manifest.error().text();
+        std::cout << why << std::endl;
+        logEnd(engine->Log.get(), why, start);
         return 1;
     }
     SyncResult result = engine->Sync(ctx, *manifest, args->full);
     display->finish();
     std::cout << outcomeText(result, args->full) << std::endl;
+    logEnd(engine->Log.get(), outcomeText(result, args->full), start);
     return result.error ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "core/engine/address_list.h"
 #include "core/platform/fs.h"
 
 namespace runegate {
@@ -12,6 +13,9 @@ const std::string_view defaultIniText =
     "; (the folder that contains manifest.json). Example:\n"
     "; UpdateUrl=https://www.example.com/update/\n"
     "UpdateUrl=\n"
+    "; Optional - further addresses that serve the same folder, tried in order when\n"
+    "; UpdateUrl fails; separated by spaces or commas. Example:\n"
+    "; MirrorUrls=https://mirror.example.org/update/ https://cdn.example.net/update/\n"
     "\n"
     "; Optional - normally these come from the server (builder.ini) automatically.\n"
     "Website=\n"
@@ -68,5 +72,7 @@ std::string configuredUpdateURL(const IniMap& ini) {
 }
 
 std::string configuredPublicKeys(const IniMap& ini) { return value(ini, "publickey"); }
+
+std::vector<std::string> configuredMirrors(const IniMap& ini) { return parseAddresses(value(ini, "mirrorurls")); }
 
 }  // namespace runegate

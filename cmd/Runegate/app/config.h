@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ini/ini.h"
 #include "core/documents/manifest.h"
@@ -25,5 +26,8 @@ std::string configuredUpdateURL(const IniMap& ini);
 
 // The INI value of publickey: the keys the update folder must be signed with.
 std::string configuredPublicKeys(const IniMap& ini);
+
+// The addresses in the INI value of mirrorurls: further addresses of the update folder.
+std::vector<std::string> configuredMirrors(const IniMap& ini);
 
 }  // namespace runegate

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/engine/engine.h"
 
@@ -21,6 +22,8 @@ struct Launcher {
     std::string exeDir = ".";  // its folder, the game folder; "." when exePath has none
     std::string updateURL;     // "updateurl" of the INI, trimmed; empty: not configured
     std::string publicKeys;    // "publickey" of the INI: the operator's keys, comma-separated
+    std::vector<std::string> mirrors;  // "mirrorurls" of the INI: further addresses of the folder
+    std::shared_ptr<RunLog> log;       // Runegate.log beside the launcher; none in tests
     HWND window = nullptr;     // set by window creation before any background task starts
 
     // Made by the first configured update run and kept for the rest of the process.

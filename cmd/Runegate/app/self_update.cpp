@@ -11,8 +11,19 @@
 
 namespace runegate {
 
+namespace {
+
+void note(const std::string& line) {
+    if (launcher.log) launcher.log->write("self-update: " + line);
+}
+
+}  // namespace
+
 Status selfUpdate(const Manifest& manifest) {
     setStatus("Updating Runegate...", false);
+    if (manifest.Updater)
+        note("fetching the launcher the server offers, " + std::to_string(manifest.Updater->Size) +
+             " bytes, SHA-256 " + manifest.Updater->Hash);
     std::string newPath = launcher.exePath + ".new";
     // The engine checks the download's length and SHA-256 against the manifest; nothing
     // unverified is ever moved into place or started.
@@ -21,6 +32,7 @@ Status selfUpdate(const Manifest& manifest) {
         (void)removeFile(newPath);  // best effort: the next download removes a leftover first
         return downloaded;
     }
+    note("fetched and verified as " + newPath);
     std::string oldPath = oldExePath();
     (void)removeFile(oldPath);  // usually absent; one that can't go makes the rename below fail
     if (auto movedAside = replaceFile(launcher.exePath, oldPath); !movedAside) {
@@ -32,7 +44,9 @@ Status selfUpdate(const Manifest& manifest) {
         (void)replaceFile(oldPath, launcher.exePath);
         return placed;
     }
+    note("replaced " + launcher.exePath + ", the old one kept as " + oldPath);
     if (auto started = startProcess(launcher.exePath, {"--updated"}, launcher.exeDir); !started) return started;
+    note("started the new launcher; this one closes");
     launcher.postMessage(launcher.window, WM_CLOSE, 0, 0);
     return {};
 }

@@ -5,6 +5,7 @@
 #include "cmd/Runegate/app/self_update.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "core/engine/outcome.h"
+#include "core/engine/run_lines.h"
 #include "core/hashing/hash_file.h"
 #include "core/paths/paths.h"
 #include "core/signing/public_key.h"
@@ -33,8 +34,11 @@ std::string fetchFailureText(const Error& error) {
     return "Cannot reach the update server. You can still play.";
 }
 
-// Nothing of the server's is taken this run: PLAY as it is, no news.
-void endWithoutServer(const std::string& status) {
+// Nothing of the server's is taken this run: PLAY as it is, no news. why: the whole reason,
+// for the log.
+void endWithoutServer(const std::string& status, const std::string& why,
+                      std::chrono::steady_clock::time_point start) {
+    logEnd(launcher.log.get(), status + " " + why, start);
     setStatus(status, true);
     allowPlay();
     std::lock_guard lock(uiState.mu);
@@ -51,24 +55,32 @@ void updateRun(bool updated, bool full) {
         uiState.showProgress = false;
     }
     BusyGuard busyGuard;
+    const auto start = std::chrono::steady_clock::now();
+    if (launcher.log) launcher.log->write(full ? "full check requested" : "update run");
 
     if (launcher.updateURL.empty()) {
+        if (launcher.log) launcher.log->write("no UpdateUrl in Runegate.ini");
         setStatus("Update server is not configured (Runegate.ini). You can still play.", true);
         allowPlay();
         return;
     }
     // A key that can't be read must not leave the launcher taking unsigned updates.
     auto keys = parsePublicKeys(launcher.publicKeys);
-    if (!keys) return endWithoutServer("Update refused: PublicKey in Runegate.ini is not a key. You can still play.");
+    if (!keys)
+        return endWithoutServer("Update refused: PublicKey in Runegate.ini is not a key. You can still play.",
+                                keys.error().text(), start);
     if (!launcher.engine) {
         launcher.engine = NewEngine(launcher.exeDir, launcher.updateURL);
         launcher.engine->PublicKeys = *keys;
+        launcher.engine->Mirrors = launcher.mirrors;
+        launcher.engine->Log = launcher.log;
         launcher.engine->OnProgress = progressSink;
     }
+    logAddresses(launcher.log.get(), *launcher.engine);
     setStatus("Connecting to update server...", false);
 
     auto manifest = launcher.engine->FetchManifest(Context::background());
-    if (!manifest) return endWithoutServer(fetchFailureText(manifest.error()));
+    if (!manifest) return endWithoutServer(fetchFailureText(manifest.error()), manifest.error().text(), start);
     applySettings(manifest->Settings);
     if (!full) launcher.startTask(loadNews);
 
@@ -76,6 +88,8 @@ void updateRun(bool updated, bool full) {
         // A launcher that can't be replaced now still brings the game files in line: they
         // matter more to the player, and the next start tries the launcher again.
         if (Status handedOver = selfUpdate(*manifest)) return;
+        else if (launcher.log)
+            launcher.log->write("self-update failed, the game files go on: " + handedOver.error().text());
     }
 
     SyncResult result = launcher.engine->Sync(Context::background(), *manifest, full);
@@ -84,6 +98,7 @@ void updateRun(bool updated, bool full) {
         uiState.showProgress = false;
         uiState.fileName.clear();
     }
+    logEnd(launcher.log.get(), outcomeText(result, full), start);
     setStatus(outcomeText(result, full, shortErr), result.error.has_value());
     allowPlay();
 }

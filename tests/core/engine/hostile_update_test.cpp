@@ -113,6 +113,7 @@ TEST_F(HostileUpdateTest, EntriesNamingTheLaunchersOwnFilesAreSkipped) {
                                     "Runegate.ini",        "Runegate.cache",   "Runegate.cache.tmp",
                                     "Runegate.cache/x.txt", "Runegate.lock",   "system/other.dll.rgt-tmp",
                                     "Runegate.trust",      "Runegate.trust.tmp"};
+    own.insert(own.end(), {"Runegate.log", "Runegate.log.1"});
     // Where names ignore case, other spellings are the same files.
     std::vector<std::string> otherCase = {"RUNEGATE.INI", "runegate.exe", "Runegate.Cache/x.txt", "a.RGT-TMP"};
     if (windowsNaming()) own.insert(own.end(), otherCase.begin(), otherCase.end());

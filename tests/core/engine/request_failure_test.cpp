@@ -26,6 +26,7 @@ TEST(RequestFailureTest, RequestsFailByWhatWentWrong) {
     TestServer server;
     server.route("/missing", respondWith(404, "no"));
     server.route("/busy", respondWith(503, "later"));
+    server.route("/slow-down", respondWith(429, "later"));
     server.route("/cut", truncated(std::string(4096, 'x'), 100));
     std::string closed;
     {
@@ -45,6 +46,7 @@ TEST(RequestFailureTest, RequestsFailByWhatWentWrong) {
     const std::vector<Row> rows = {
         {server.url("/missing"), Context::background(), ErrorKind::Definite},
         {server.url("/busy"), Context::background(), ErrorKind::Transient},
+        {server.url("/slow-down"), Context::background(), ErrorKind::Transient},
         {closed, Context::background(), ErrorKind::Transient},
         {server.url("/cut"), Context::background(), ErrorKind::Transient},  // fails in the body
         {server.url("/missing"), cancelled, ErrorKind::Final},
