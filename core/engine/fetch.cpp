@@ -4,6 +4,7 @@
 #include "core/manifest/url.h"
 #include "core/platform/limit_reader.h"
 #include "core/platform/text_reader.h"
+#include "core/signing/signed_document.h"
 
 namespace runegate {
 
@@ -17,14 +18,31 @@ constexpr std::int64_t newsByteLimit = 4 * 1024 * 1024;
 // A query that differs every second, so no cache between here and the server answers.
 std::string timeQuery() { return "?t=" + std::to_string(static_cast<long long>(std::time(nullptr))); }
 
+// A verified manifest binds the folder to its channel: the first named one is kept (a folder
+// signed before channels existed is on the default one until then), and from then on only
+// manifests for it are taken. Its settings are kept for when a later update is refused.
+Status takeManifest(const Manifest& manifest, const std::string& address, TrustState& state) {
+    if (!manifest.Channel.empty() && !isChannelName(manifest.Channel))
+        return fail(refusal("the update names no valid channel"));
+    auto kept = state.channels.find(address);
+    if (kept != state.channels.end() && kept->second != manifest.Channel)
+        return fail(refusal("the update is for another channel (" +
+                            (manifest.Channel.empty() ? std::string("the default") : manifest.Channel) + ", not " +
+                            kept->second + ")"));
+    if (!manifest.Channel.empty()) state.channels[address] = manifest.Channel;
+    state.settings[address] = manifest.Settings;
+    return {};
+}
+
 }  // namespace
 
 // With keys (or a key trusted earlier), only the signed copy is read. Without, the manifest
 // is read as it comes; one that says its folder is signed is read again from the signed copy,
 // whose key is then trusted from here on.
 Result<Manifest> Engine::FetchManifest(const Context& ctx) {
-    std::vector<P256Point> keys = trustedKeys();
-    if (keys.empty()) {
+    auto keys = trustedKeys();
+    if (!keys) return fail(keys.error());
+    if (keys->empty()) {
         auto response = get(ctx, JoinURL(BaseURL, "manifest.json") + timeQuery(), manifestTimeLimit);
         if (!response) return fail(response.error());
         LimitReader body(*response->body, manifestByteLimit);
@@ -32,21 +50,36 @@ Result<Manifest> Engine::FetchManifest(const Context& ctx) {
         if (!manifest) return fail(Error::wrap("bad manifest: ", manifest.error()));
         if (manifest->Signed.empty()) return manifest;
     }
-    auto bytes = fetchSigned(ctx, "manifest.json", "manifest", manifestTimeLimit, manifestByteLimit, std::move(keys));
-    if (!bytes) return fail(bytes.error());
-    TextReader body(*bytes);
-    auto manifest = decodeManifest(body);
-    if (!manifest) return fail(Error::wrap("bad manifest: ", manifest.error()));
+    Manifest manifest;
+    auto take = [&](std::string_view payload, const std::string& address, TrustState& state) -> Status {
+        TextReader body(payload);
+        auto decoded = decodeManifest(body);
+        if (!decoded) return fail(Error::wrap("bad manifest: ", decoded.error()));
+        if (auto taken = takeManifest(*decoded, address, state); !taken) return taken;
+        manifest = std::move(*decoded);
+        return {};
+    };
+    auto fetched = fetchSigned(ctx, "manifest.json", "manifest", manifestTimeLimit, manifestByteLimit, std::move(*keys), take);
+    if (!fetched) return fail(fetched.error());
     return manifest;
 }
 
 Result<std::vector<NewsItem>> Engine::FetchNews(const Context& ctx, const std::string& reference) {
     const std::string& ref = reference.empty() ? std::string("news.json") : reference;
-    if (std::vector<P256Point> keys = trustedKeys(); !keys.empty()) {
-        auto bytes = fetchSigned(ctx, ref, "news", newsTimeLimit, newsByteLimit, std::move(keys));
-        if (!bytes) return fail(bytes.error());
-        TextReader body(*bytes);
-        return decodeNews(body);
+    auto keys = trustedKeys();
+    if (!keys) return fail(keys.error());
+    if (!keys->empty()) {
+        std::vector<NewsItem> news;
+        auto take = [&](std::string_view payload, const std::string&, TrustState&) -> Status {
+            TextReader body(payload);
+            auto decoded = decodeNews(body);
+            if (!decoded) return fail(decoded.error());
+            news = std::move(*decoded);
+            return {};
+        };
+        auto fetched = fetchSigned(ctx, ref, "news", newsTimeLimit, newsByteLimit, std::move(*keys), take);
+        if (!fetched) return fail(fetched.error());
+        return news;
     }
     auto response = get(ctx, JoinURL(BaseURL, ref) + timeQuery(), newsTimeLimit);
     if (!response) return fail(response.error());
