@@ -50,7 +50,7 @@ declare -A core_rooms=(
   [cache]='platform json hashing'
   [documents]='platform json'
   [store]='platform'
-  [signing]='platform'
+  [signing]='platform documents'
   [engine]='platform ini json hashing paths cache documents store signing'
 )
 

@@ -10,12 +10,13 @@
 //    "files":[{"p":"system/l2.exe","s":1234,"h":"<sha-256 hex>","z":567}, …],
 //    "store":"gear1 min=16384 avg=65536 max=262144 threshold=1048576",
 //    "mirrors":["https://mirror.example.org/update/", …],
-//    "signed":"<key id>"}
+//    "signed":"<key id>","channel":"live"}
 // ("store", when present, announces a chunk store beside the folder: core/store/. "mirrors"
 // names further addresses that serve the same folder; a value of another type, or an item
 // that is not a text, is no mirror to this launcher.)
 // "signed" is written by mkupdate --sign: the folder also holds manifest.json.signed
-// (core/signing/signed_document.h).
+// (core/signing/signed_document.h). "channel", in a signed manifest, names the channel it
+// is for: a launcher refuses one for another channel than the folder's (none: the default).
 //
 // news.json:
 //   [{"date":"12 Dec","title":"Winter event","text":"…"}, …]
@@ -73,6 +74,7 @@ struct Manifest {
     std::string Signed;                   // signed: the id of the key the folder is signed with
     std::string Store;                    // store: the store's description, as text
     std::vector<std::string> Mirrors;     // mirrors: further addresses of this folder
+    std::string Channel;                  // channel: what the signed manifest is for; empty: the default
 
     bool operator==(const Manifest&) const = default;
 };

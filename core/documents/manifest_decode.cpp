@@ -35,7 +35,7 @@ constexpr json::Member<FileEntry> kFileMembers[] = {
     json::integerMember("z", &FileEntry::GzSize),
 };
 
-enum class DocumentMember { Generated, Updater, Settings, Files, Signed, Store, Mirrors };
+enum class DocumentMember { Generated, Updater, Settings, Files, Signed, Store, Mirrors, Channel };
 
 struct DocumentName {
     std::string_view name;
@@ -50,6 +50,7 @@ constexpr DocumentName kDocumentMembers[] = {
     {"signed", DocumentMember::Signed},
     {"store", DocumentMember::Store},
     {"mirrors", DocumentMember::Mirrors},
+    {"channel", DocumentMember::Channel},
 };
 
 class ManifestDecoder {
@@ -115,6 +116,7 @@ private:
         if (member_ == DocumentMember::Generated) slot_ = json::Slot{found->name, &out_.Generated, nullptr};
         if (member_ == DocumentMember::Signed) slot_ = json::Slot{found->name, &out_.Signed, nullptr};
         if (member_ == DocumentMember::Store) slot_ = json::Slot{found->name, &out_.Store, nullptr};
+        if (member_ == DocumentMember::Channel) slot_ = json::Slot{found->name, &out_.Channel, nullptr};
         return Take::Enter;
     }
 
@@ -130,7 +132,8 @@ private:
     Take documentValue(const Value& v) {
         switch (member_) {
         case DocumentMember::Generated:
-        case DocumentMember::Signed: return memberValue(v);
+        case DocumentMember::Signed:
+        case DocumentMember::Channel: return memberValue(v);
         case DocumentMember::Store:
             // A store described in a form this launcher does not know is no store to it.
             if (v.type != Type::String) return Take::Skip;

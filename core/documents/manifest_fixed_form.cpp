@@ -106,6 +106,7 @@ std::optional<Manifest> decodeFixedManifest(json::Scanner& in) {
         if (name == "signed") return read(stringValue(in, manifest.Signed), 16);
         if (name == "store") return read(stringValue(in, manifest.Store), 32);
         if (name == "mirrors") return read(texts(in, manifest.Mirrors), 64);
+        if (name == "channel") return read(stringValue(in, manifest.Channel), 64);
         return 0;
     });
     if (!ok) return std::nullopt;

@@ -22,6 +22,7 @@
 #include "core/platform/context.h"
 #include "core/platform/ecdsa.h"
 #include "core/platform/http.h"
+#include "core/signing/trust_store.h"
 #include "core/store/chunk_index.h"
 #include "core/store/store_description.h"
 
@@ -69,7 +70,8 @@ public:
 
     // The operator's keys (PublicKey in Runegate.ini, --public-key of runegate-sync). With
     // one, only signed documents are read; with none, an update folder seen signed is
-    // trusted with the key it was first signed with, which TrustFile keeps.
+    // trusted with the key it was first signed with. Either way TrustFile keeps the key that
+    // last verified the folder, which holds it from then on, with or without these.
     std::vector<P256Point> PublicKeys;
     std::string TrustFile;  // Root joined with "Runegate.trust"
 
@@ -89,6 +91,10 @@ public:
     // reference: where the news lies, relative to the update folder or absolute;
     // empty means "news.json".
     Result<std::vector<NewsItem>> FetchNews(const Context& ctx, const std::string& reference);
+
+    // The settings of the last manifest verified from BaseURL, kept in TrustFile: what PLAY
+    // starts when an update is refused. None when no signed manifest was taken there.
+    std::optional<Settings> KeptSettings();
 
     // Brings the game folder in line with the manifest: checks every file, then downloads
     // what is missing or differs, up to three attempts each. Holds mu for the whole run.
@@ -153,15 +159,29 @@ private:
     // The address the documents came from last: where their requests start now.
     std::string servedBy();
 
-    // The keys the update folder's documents must be signed with: PublicKeys, else the key
-    // first seen at BaseURL, else none (no signed folder seen there: documents as they come).
-    std::vector<P256Point> trustedKeys();
+    // The keys the update folder's documents must be signed with: PublicKeys and the key
+    // that last verified a document from BaseURL; none when neither (no signed folder seen
+    // there: documents as they come). A refusal while TrustFile is damaged.
+    Result<std::vector<P256Point>> trustedKeys();
+    // What a caller of fetchSigned does with the verified payload before anything is
+    // recorded: decode it, and check or note what it says in state (under address).
+    using TakePayload = std::function<Status(std::string_view payload, const std::string& address, TrustState& state)>;
     // Fetches reference + ".signed", verifies it with keys (with none: trusts the key it
-    // names, on first use), checks its kind, expiry and serial against TrustFile, records it
-    // there, and returns the document's bytes. Every refusal is errRefused(); nothing is
-    // written then.
-    Result<std::string> fetchSigned(const Context& ctx, const std::string& reference, std::string_view kind,
-                                    std::chrono::nanoseconds limit, std::int64_t byteLimit, std::vector<P256Point> keys);
+    // names, on first use; signed with another key: follows the folder's key rotation
+    // statement when one of keys signed it), checks its kind, expiry and serial against
+    // TrustFile, hands the payload to take, and records the outcome there. Every refusal is
+    // errRefused(); nothing is written then, and a record that can't be written is one.
+    Status fetchSigned(const Context& ctx, const std::string& reference, std::string_view kind,
+                       std::chrono::nanoseconds limit, std::int64_t byteLimit, std::vector<P256Point> keys,
+                       const TakePayload& take);
+    // The signed document at reference + ".signed", bounded to byteLimit and the header, and
+    // whether the main address (not a mirror) served it.
+    struct SignedBytes {
+        std::string bytes;
+        bool fromMainAddress = true;
+    };
+    Result<SignedBytes> fetchSignedBytes(const Context& ctx, const std::string& reference, std::chrono::nanoseconds limit,
+                                         std::int64_t byteLimit);
 
     // Whether the local file at rel has the manifest entry's content. Uses the cached hash
     // when size and modification time are unchanged (and not a full check); otherwise

@@ -4,6 +4,7 @@
 #include "core/paths/url.h"
 #include "core/platform/limit_reader.h"
 #include "core/platform/text_reader.h"
+#include "core/signing/signed_document.h"
 
 namespace runegate {
 
@@ -25,6 +26,22 @@ std::string describe(const Manifest& m, const std::string& from) {
     return text;
 }
 
+// A verified manifest binds the folder to its channel: the first named one is kept (a folder
+// signed before channels existed is on the default one until then), and from then on only
+// manifests for it are taken. Its settings are kept for when a later update is refused.
+Status takeManifest(const Manifest& manifest, const std::string& address, TrustState& state) {
+    if (!manifest.Channel.empty() && !isChannelName(manifest.Channel))
+        return fail(refusal("the update names no valid channel"));
+    auto kept = state.channels.find(address);
+    if (kept != state.channels.end() && kept->second != manifest.Channel)
+        return fail(refusal("the update is for another channel (" +
+                            (manifest.Channel.empty() ? std::string("the default") : manifest.Channel) + ", not " +
+                            kept->second + ")"));
+    if (!manifest.Channel.empty()) state.channels[address] = manifest.Channel;
+    state.settings[address] = manifest.Settings;
+    return {};
+}
+
 }  // namespace
 
 // With keys (or a key trusted earlier), only the signed copy is read. Without, the manifest
@@ -36,8 +53,9 @@ Result<Manifest> Engine::FetchManifest(const Context& ctx) {
         std::lock_guard lock(sourcesMu);
         documentSources = std::make_shared<AddressList>(BaseURL, Mirrors);
     }
-    std::vector<P256Point> keys = trustedKeys();
-    if (keys.empty()) {
+    auto keys = trustedKeys();
+    if (!keys) return fail(keys.error());
+    if (keys->empty()) {
         auto response = getFrom(ctx, documentAddresses(), "manifest.json", timeQuery(), manifestTimeLimit);
         if (!response) return fail(response.error());
         LimitReader body(*response->response.body, manifestByteLimit);
@@ -48,22 +66,37 @@ Result<Manifest> Engine::FetchManifest(const Context& ctx) {
             return manifest;
         }
     }
-    auto bytes = fetchSigned(ctx, "manifest.json", "manifest", manifestTimeLimit, manifestByteLimit, std::move(keys));
-    if (!bytes) return fail(bytes.error());
-    TextReader body(*bytes);
-    auto manifest = decodeManifest(body);
-    if (!manifest) return fail(Error::wrap("bad manifest: ", manifest.error()));
-    log(describe(*manifest, servedBy()));
+    Manifest manifest;
+    auto take = [&](std::string_view payload, const std::string& address, TrustState& state) -> Status {
+        TextReader body(payload);
+        auto decoded = decodeManifest(body);
+        if (!decoded) return fail(Error::wrap("bad manifest: ", decoded.error()));
+        if (auto taken = takeManifest(*decoded, address, state); !taken) return taken;
+        manifest = std::move(*decoded);
+        return {};
+    };
+    auto fetched = fetchSigned(ctx, "manifest.json", "manifest", manifestTimeLimit, manifestByteLimit, std::move(*keys), take);
+    if (!fetched) return fail(fetched.error());
+    log(describe(manifest, servedBy()));
     return manifest;
 }
 
 Result<std::vector<NewsItem>> Engine::FetchNews(const Context& ctx, const std::string& reference) {
     const std::string& ref = reference.empty() ? std::string("news.json") : reference;
-    if (std::vector<P256Point> keys = trustedKeys(); !keys.empty()) {
-        auto bytes = fetchSigned(ctx, ref, "news", newsTimeLimit, newsByteLimit, std::move(keys));
-        if (!bytes) return fail(bytes.error());
-        TextReader body(*bytes);
-        return decodeNews(body);
+    auto keys = trustedKeys();
+    if (!keys) return fail(keys.error());
+    if (!keys->empty()) {
+        std::vector<NewsItem> news;
+        auto take = [&](std::string_view payload, const std::string&, TrustState&) -> Status {
+            TextReader body(payload);
+            auto decoded = decodeNews(body);
+            if (!decoded) return fail(decoded.error());
+            news = std::move(*decoded);
+            return {};
+        };
+        auto fetched = fetchSigned(ctx, ref, "news", newsTimeLimit, newsByteLimit, std::move(*keys), take);
+        if (!fetched) return fail(fetched.error());
+        return news;
     }
     auto response = getFrom(ctx, documentAddresses(), ref, timeQuery(), newsTimeLimit);
     if (!response) return fail(response.error());

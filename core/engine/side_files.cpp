@@ -34,11 +34,11 @@ bool same(std::string_view a, std::string_view b, bool ignoreCase) {
 bool isLauncherFile(std::string_view rel, bool ignoreCase) {
     if (rel.size() >= tempSuffix.size() && same(rel.substr(rel.size() - tempSuffix.size()), tempSuffix, ignoreCase))
         return true;
+    // Anything under one of those names too: a folder made there would stand in the launcher's
+    // way (a trust file that can't be written, an INI that can't be read).
     std::string_view first = rel.substr(0, rel.find('/'));
-    if (first.size() < rel.size())
-        return same(first, "Runegate.cache", ignoreCase) || same(first, "Runegate.chunks", ignoreCase);
     return std::any_of(launcherFiles.begin(), launcherFiles.end(),
-                       [&](std::string_view name) { return same(rel, name, ignoreCase); });
+                       [&](std::string_view name) { return same(first, name, ignoreCase); });
 }
 
 std::string tempPathFor(const std::string& target) {

@@ -2,16 +2,27 @@
 
 namespace runegate {
 
-Status writeFileAtomically(const std::string& path, std::string_view bytes) {
+namespace {
+
+Status writeThroughTemporary(const std::string& path, std::string_view bytes, bool durable) {
     std::string temp = path + ".tmp";
     (void)removeFile(temp);  // a leftover of an interrupted save, or something planted there: createNew decides
     Result<File> file = File::createNew(temp, 0644);
     if (!file) return fail(file.error());
     Status written = file->write(bytes);
+    if (written && durable) written = file->flush();
     if (written) written = file->close();
     if (written) written = replaceFile(temp, path);
     if (!written) (void)removeFile(temp);  // best effort: the error that matters is written's
     return written;
 }
+
+}  // namespace
+
+Status writeFileAtomically(const std::string& path, std::string_view bytes) {
+    return writeThroughTemporary(path, bytes, false);
+}
+
+Status writeFileDurably(const std::string& path, std::string_view bytes) { return writeThroughTemporary(path, bytes, true); }
 
 }  // namespace runegate

@@ -55,6 +55,10 @@ Status replaceFile(const std::string& from, const std::string& to);
 // path: a reader sees the old file or the new one, never a mix. The temporary file is
 // removed again when anything fails.
 Status writeFileAtomically(const std::string& path, std::string_view bytes);
+// The same, with the temporary file flushed to disk before the rename, so that a crash or a
+// power cut right after leaves the old file or the whole new one, never an empty one: for
+// state that must not be lost (the trust file).
+Status writeFileDurably(const std::string& path, std::string_view bytes);
 // Removes the file, or a link (of any kind) itself, never what a link points to.
 Status removeFile(const std::string& path);
 // Creates the folder and every missing ancestor; an existing folder is fine.
@@ -84,6 +88,8 @@ public:
     Status write(std::span<const char> data);
     // Moves to offset bytes from the start; the next read or write begins there.
     Status seek(std::int64_t offset);
+    // Waits until what was written is on the disk.
+    Status flush();
     // Closes now, reporting the system's error; the destructor closes silently otherwise.
     Status close();
 

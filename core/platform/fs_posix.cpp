@@ -174,6 +174,11 @@ Status File::write(std::span<const char> data) {
     return {};
 }
 
+Status File::flush() {
+    if (::fsync(fd_) != 0) return sysFail("flush", path_);
+    return {};
+}
+
 Status File::close() {
     int fd = fd_;
     fd_ = -1;

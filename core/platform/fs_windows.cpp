@@ -279,6 +279,11 @@ Status File::write(std::span<const char> data) {
     return {};
 }
 
+Status File::flush() {
+    if (!FlushFileBuffers(handle_)) return sysFail("flush", path_);
+    return {};
+}
+
 Status File::close() {
     HANDLE h = handle_;
     handle_ = nullptr;

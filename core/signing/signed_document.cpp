@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "core/signing/base64.h"
+#include "core/signing/low_s.h"
 #include "core/signing/public_key.h"
 
 namespace runegate {
@@ -87,6 +88,7 @@ Result<SignedDocument> openSigned(std::string_view bytes, std::span<const P256Po
     if (!verifyP256(*key, env->signedBytes, env->signature)) return fail(refusal("bad signature"));
 
     SignedDocument doc{*key};
+    doc.signedBytes = env->signedBytes;
     auto kind = takeLine(rest, "document");
     auto serial = positive(takeLine(rest, "serial"));
     auto expires = positive(takeLine(rest, "expires"));
@@ -105,7 +107,7 @@ Result<std::string> makeSigned(const P256KeyPair& key, std::string_view kind, st
     signedBytes += payload;
     auto signature = signP256(key, signedBytes);
     if (!signature) return fail(signature.error());
-    return std::string(firstLine) + "signature " + encodeBase64(*signature) + "\n" + signedBytes;
+    return std::string(firstLine) + "signature " + encodeBase64(lowS(*signature)) + "\n" + signedBytes;
 }
 
 }  // namespace runegate

@@ -35,6 +35,7 @@ struct SignedDocument {
     std::int64_t serial = 0;
     std::int64_t expires = 0;   // Unix seconds
     std::string_view payload;  // inside the bytes given to openSigned
+    std::string_view signedBytes;  // from the key line to the end, what the signature covers
 };
 
 // Marks every refusal of a signed update, wherever it is wrapped; it has no text of its own,
@@ -51,7 +52,7 @@ Result<P256Point> namedKey(std::string_view bytes);
 // signed with a key not trusted, or whose signature doesn't match its bytes.
 Result<SignedDocument> openSigned(std::string_view bytes, std::span<const P256Point> trusted);
 
-// The signed document as openSigned reads it.
+// The signed document as openSigned reads it, its signature in the low-s form (low_s.h).
 Result<std::string> makeSigned(const P256KeyPair& key, std::string_view kind, std::int64_t serial, std::int64_t expires,
                                std::string_view payload);
 

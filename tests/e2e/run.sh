@@ -28,7 +28,7 @@ work="$root/build/e2e"
 
 all_roads=(fresh second_start no_ini no_server file_in_use self_update play one_launcher damaged_same_time store_patch
   server_lights https dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop killed_update
-  signed_self_update signed_rewritten)
+  signed_self_update signed_rewritten damaged_trust)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
@@ -895,7 +895,7 @@ road_signed_self_update() {
   [ "$(requested "$mark" '^/signed/manifest\.json\?')" -eq 0 ] || fail "the unsigned manifest was read"
   [ "$(requested "$mark" '^/signed/manifest\.json\.signed\?t=[0-9]+ 200 ')" -eq 2 ] ||
     fail "the signed manifest was not read once by each launcher"
-  grep -q "^serial manifest " "$GAME/Runegate.trust" || fail "no serial kept in Runegate.trust"
+  grep -q "^serial [^ ]* manifest " "$GAME/Runegate.trust" || fail "no serial kept in Runegate.trust"
 }
 
 # The same folder with its signed manifest and its launcher rewritten on the way (a new launcher
@@ -932,6 +932,41 @@ EOF
   wait_until 20 launcher_ended || fail "the launcher did not exit after PLAY"
   wait_until 20 test -s "$GAME/system/probe.txt" || fail "the game did not start"
   cmp -s "$GAME/Runegate.exe" "$exe" || fail "Runegate.exe changed"
+}
+
+# A game whose executable is not the built-in one, from a signed folder; then its Runegate.trust
+# damaged (a line of junk, as a crash or a hand would leave it): the update is refused in red
+# and nothing is fetched or written, and PLAY starts the executable the last verified manifest
+# named.
+road_damaged_trust() {
+  local source="$road_dir/source" url="http://127.0.0.1:$port/renamed/"
+  mkdir -p "$source/bin"
+  cp "$game_exe" "$source/bin/game.exe"
+  "$mkupdate" --launcher "$exe" --exe bin/game.exe --sign "$work/operator.key" "$source" "$work/www/renamed" >/dev/null ||
+    fail "mkupdate failed"
+  new_game "$url"
+  write_ini "$url" "PublicKey=$public_key"$'\r\n'
+  start_launcher
+  await_play usable 90
+  shows_no_error || fail "the first start ended in an error ($SHOT)"
+  close_launcher
+  cmp -s "$GAME/bin/game.exe" "$game_exe" || fail "the game was not installed"
+  grep -q '"exe":"bin/game.exe"' "$GAME/Runegate.trust" || fail "the verified settings were not kept"
+
+  printf 'junk\n' >>"$GAME/Runegate.trust"
+  write_ini "$url"  # the key gone from the INI too: the record alone holds the folder
+  local trust mark; trust=$(cat "$GAME/Runegate.trust"); mark=$(log_mark)
+  unreachable_line
+  start_launcher
+  await_play usable 60
+  shows_error || fail "no error in the status line ($SHOT)"
+  says_unreachable "$SHOT" && fail "the status line says the server is unreachable, not the refusal ($SHOT)"
+  [ "$(requested "$mark" '^/renamed/')" -eq 0 ] || fail "the update folder was asked for something"
+  [ "$(cat "$GAME/Runegate.trust")" = "$trust" ] || fail "Runegate.trust changed"
+  click_at 832 490
+  wait_until 20 launcher_ended || fail "the launcher did not exit after PLAY"
+  wait_until 20 test -s "$GAME/bin/probe.txt" || fail "PLAY did not start bin/game.exe"
+  [ ! -e "$GAME/system/probe.txt" ] || fail "PLAY started the built-in executable"
 }
 
 # ---------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/app/config.h"
 #include "cmd/Runegate/app/update_run.h"
 #include "core/platform/fs.h"
 #include "launcher_fixture.h"
@@ -282,6 +283,27 @@ TEST_F(UpdateRunTest, WithAKeyOnlyAVerifiedManifestIsTaken) {
     EXPECT_EQ(taken.settings.GameExe, "system/game.exe");
     EXPECT_TRUE(std::filesystem::exists(fsPath(game.file("Runegate.trust"))));
     EXPECT_EQ(requestsFor("/update/manifest.json"), 0);
+}
+
+// Games that name their own executable can still be started when an update is refused.
+TEST_F(UpdateRunTest, AfterARefusalPlayStartsTheLastVerifiedExecutable) {
+    launcher.publicKeys = testPublicKeyA;
+    server.route("/update/manifest.json.signed", respondWith(200, signedSerial5));
+    updateRun(true, false);
+    ASSERT_EQ(outcome().settings.GameExe, "system/game.exe");
+
+    // The next start, with the built-in settings, meets another document under serial 5.
+    launcher.engine.reset();
+    {
+        std::lock_guard lock(uiState.mu);
+        uiState.settings = startupSettings({});
+    }
+    server.route("/update/manifest.json.signed", respondWith(200, signedSerial5Other));
+    updateRun(true, false);
+    Outcome refused = outcome();
+    EXPECT_EQ(refused.status, "Update refused: another update under an accepted serial. You can still play.");
+    EXPECT_TRUE(refused.canPlay);
+    EXPECT_EQ(refused.settings.GameExe, "system/game.exe");
 }
 
 TEST_F(UpdateRunTest, AnUnreadableKeyRefusesEveryUpdate) {

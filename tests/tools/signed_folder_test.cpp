@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
+#include <limits>
 
 #include "child_process.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
+#include "core/signing/base64.h"
 #include "core/signing/public_key.h"
+#include "core/signing/signed_document.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 #include "update_check.h"
@@ -130,6 +134,74 @@ TEST_F(SignedFolderTest, WithoutAKeyTheFirstSignatureSeenIsRequiredAfterwards) {
                                              ". You can still play.");
         EXPECT_EQ(readFile(game.file("system/game.exe")), "the game");
         EXPECT_EQ(readFile(game.file("Runegate.trust")), trust);
+    }
+}
+
+// The key pair in a private key file of mkupdate keygen: the 32-byte secret, then the point.
+P256KeyPair keyPairIn(const std::string& path) {
+    std::string text = readFile(path);
+    auto raw = *decodeBase64(text.substr(text.find(':') + 1, text.find('\n') - text.find(':') - 1));
+    P256KeyPair pair{};
+    std::copy_n(raw.begin(), 32, pair.secret.begin());
+    std::copy_n(raw.begin() + 32, 65, pair.point.begin());
+    return pair;
+}
+
+// The next serial comes only from a valid document of the operator's own key, and never
+// passes the highest there is.
+TEST_F(SignedFolderTest, TheNextSerialNeverOverflowsNorFollowsAnotherKey) {
+    constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t later = std::time(nullptr) + 86400;
+    ASSERT_EQ(runTool({mkupdateBin, "keygen", keys.file("other.key")}).exitCode, 0);
+    auto plant = [&](const std::string& key, std::int64_t serial) {
+        writeFile(update.file("manifest.json.signed"), *makeSigned(keyPairIn(key), "manifest", serial, later, "{}"));
+    };
+    plant(keys.file("other.key"), top - 1);
+    ToolRun ours = publish(keys.file("operator.key"));
+    ASSERT_EQ(ours.exitCode, 0) << ours.err;
+    EXPECT_LT(serialOf(readFile(update.file("manifest.json.signed"))), std::int64_t{1} << 40);
+
+    plant(keys.file("operator.key"), top - 1);
+    ASSERT_EQ(publish(keys.file("operator.key")).exitCode, 0);
+    EXPECT_EQ(serialOf(readFile(update.file("manifest.json.signed"))), top);
+    ToolRun past = publish(keys.file("operator.key"));
+    EXPECT_EQ(past.exitCode, 1);
+    EXPECT_NE(past.err.find("highest serial"), std::string::npos) << past.err;
+    EXPECT_EQ(serialOf(readFile(update.file("manifest.json.signed"))), top);
+}
+
+TEST_F(SignedFolderTest, TheChannelIsTheFoldersUnlessChosenAndStays) {
+    ASSERT_EQ(publish(keys.file("operator.key")).exitCode, 0);
+    const std::string folderName = std::filesystem::path(update.path()).filename().string();
+    EXPECT_NE(readFile(update.file("manifest.json")).find(R"("channel":")" + folderName + "\""), std::string::npos);
+    ToolRun other = runTool({mkupdateBin, "--sign", keys.file("operator.key"), "--channel", "test", source.path(),
+                             update.path()});
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_NE(other.err.find("players who took it would refuse"), std::string::npos) << other.err;
+    ToolRun bad = runTool({mkupdateBin, "--sign", keys.file("operator.key"), "--channel", "a b", source.path(),
+                           update.path()});
+    EXPECT_EQ(bad.exitCode, 1);
+}
+
+// An operator moves to a new key with one build; players who trusted the old one follow.
+TEST_F(SignedFolderTest, PlayersFollowAKeyRotation) {
+    ASSERT_EQ(publish(keys.file("operator.key")).exitCode, 0);
+    ToolRun first = sync({});
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    ToolRun made = runTool({mkupdateBin, "keygen", keys.file("new.key")});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string newKey = made.out.substr(0, made.out.find('\n'));
+    writeFile(source.file("data/a.dat"), "new data");
+    ToolRun rotated = runTool({mkupdateBin, "--sign", keys.file("new.key"), "--rotate-from", keys.file("operator.key"),
+                               source.path(), update.path()});
+    ASSERT_EQ(rotated.exitCode, 0) << rotated.err;
+    ASSERT_TRUE(std::filesystem::exists(update.file("key-rotation.signed")));
+
+    for (const auto& options : {std::vector<std::string>{}, {"--public-key", publicKey}}) {
+        ToolRun run = sync(options);
+        ASSERT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(readFile(game.file("data/a.dat")), "new data");
+        EXPECT_NE(readFile(game.file("Runegate.trust")).find(newKey), std::string::npos);
     }
 }
 

@@ -83,6 +83,10 @@ std::string encodeManifest(const Manifest& manifest) {
         out += ",\n";
         appendMember(out, "signed", manifest.Signed);
     }
+    if (!manifest.Channel.empty()) {
+        out += ",\n";
+        appendMember(out, "channel", manifest.Channel);
+    }
     out += "}\n";
     return out;
 }

@@ -37,6 +37,12 @@ const char* const usageText =
     "  --sign KEYFILE       also write manifest.json.signed (and news.json.signed), signed\n"
     "                       with the private key from \"mkupdate keygen\"\n"
     "  --valid-days N       how many days launchers accept the signed documents (default 28)\n"
+    "  --channel NAME       what the signed manifest is for (1 to 64 of A-Z a-z 0-9 . _ -); launchers\n"
+    "                       that took one channel refuse another. Default: the channel of the folder's\n"
+    "                       signed manifest, else the update folder's name\n"
+    "  --rotate-from OLDKEY also write key-rotation.signed: the old private key's statement that the\n"
+    "                       folder is now signed with the --sign key, which launchers that trust\n"
+    "                       the old key follow\n"
     "  --help               this text\n"
     "\n"
     "usage: mkupdate keygen <private key file>\n"
@@ -86,6 +92,8 @@ std::string* valueSlot(Options& o, std::string_view flag) {
     if (flag == "--game") return &o.settings.GameServer;
     if (flag == "--exe") return &o.settings.GameExe;
     if (flag == "--sign") return &o.signingKey;
+    if (flag == "--channel") return &o.channel;
+    if (flag == "--rotate-from") return &o.rotateFrom;
     return nullptr;
 }
 
@@ -140,6 +148,8 @@ std::expected<Options, std::string> parseOptions(int argc, char** argv) {
         *number->slot = *n;
     }
     if (folders.size() != 2) return std::unexpected("wants a game folder and an update folder");
+    if (o.signingKey.empty() && (!o.channel.empty() || !o.rotateFrom.empty()))
+        return std::unexpected("--channel and --rotate-from sign: they want --sign");
     o.gameFolder = folders[0];
     o.updateFolder = folders[1];
     return o;

@@ -17,6 +17,8 @@ struct Options {
     Settings settings;     // only the non-empty ones are written
     std::vector<std::string> mirrors;  // further addresses of the update folder, in order
     std::string signingKey;  // private key file; sign the folder when set
+    std::string channel;     // what the signed manifest is for; empty: the folder's own
+    std::string rotateFrom;  // the old private key file, which then signs a key rotation statement
     int validDays = 28;      // how long signed documents are accepted
     int level = 6;         // gzip level, 0 to 9
     bool store = true;     // write the chunk store and announce it

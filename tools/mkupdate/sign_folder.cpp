@@ -1,54 +1,108 @@
 #include "tools/mkupdate/sign_folder.h"
 
 #include <algorithm>
-#include <ctime>
+#include <limits>
+#include <vector>
 
 #include "core/platform/fs.h"
 #include "core/platform/read_all.h"
+#include "core/platform/text_reader.h"
+#include "core/signing/key_rotation.h"
 #include "core/signing/signed_document.h"
+#include "core/signing/trust_store.h"
 #include "tools/mkupdate/signing_key.h"
+#include "tools/mkupdate/utf8_paths.h"
 
 namespace runegate::mkupdate {
 
 namespace {
 
+// What the folder's last signed manifest says for the next build, when one of keys signed it
+// and it is still valid.
+struct Previous {
+    std::int64_t serial = 0;
+    std::string channel;
+};
 
-// The serial of the folder's signed manifest, read with the key it names; 0 when there is none.
-std::int64_t lastSerial(const std::string& updateFolder) {
+std::optional<Previous> previousManifest(const std::string& updateFolder, const std::vector<P256Point>& keys,
+                                         std::int64_t now) {
     auto bytes = readFileAll(joinPath(updateFolder, "manifest.json.signed"), maxSignedDocumentBytes, Error("too large"));
-    if (!bytes) return 0;
-    auto key = namedKey(*bytes);
-    if (!key) return 0;
-    auto doc = openSigned(*bytes, std::span(&*key, 1));
-    return doc ? doc->serial : 0;
+    if (!bytes) return std::nullopt;
+    auto doc = openSigned(*bytes, keys);
+    if (!doc || doc->kind != "manifest" || doc->expires <= now) return std::nullopt;
+    TextReader body(doc->payload);
+    auto manifest = decodeManifest(body);
+    return Previous{doc->serial, manifest ? manifest->Channel : std::string()};
 }
 
-Status writeSigned(const FolderSigning& s, const std::string& path, std::string_view kind, std::string_view payload) {
-    auto doc = makeSigned(s.key, kind, s.serial, s.expires, payload);
+// The update folder's own name, in the letters a channel may have.
+std::string folderChannel(const std::string& updateFolder) {
+    std::filesystem::path path = std::filesystem::absolute(pathOf(updateFolder)).lexically_normal();
+    if (!path.has_filename()) path = path.parent_path();
+    std::string name = utf8Of(path.filename()).substr(0, 64);
+    for (char& c : name)
+        if (!isChannelName(std::string_view(&c, 1))) c = '-';
+    return name.empty() || name == "." ? "main" : name;
+}
+
+Result<std::string> pickChannel(const Options& o, const std::optional<Previous>& previous) {
+    std::string previousChannel = previous ? previous->channel : std::string();
+    if (o.channel.empty()) return previousChannel.empty() ? folderChannel(o.updateFolder) : previousChannel;
+    if (!isChannelName(o.channel))
+        return fail("--channel wants 1 to 64 of A-Z a-z 0-9 . _ -, not \"" + o.channel + "\"");
+    if (!previousChannel.empty() && previousChannel != o.channel)
+        return fail("the folder's signed manifest is for channel \"" + previousChannel +
+                    "\": players who took it would refuse channel \"" + o.channel + "\"");
+    return o.channel;
+}
+
+Status writeSigned(const P256KeyPair& key, const FolderSigning& s, const std::string& path, std::string_view kind,
+                   std::string_view payload) {
+    auto doc = makeSigned(key, kind, s.serial, s.expires, payload);
     if (!doc) return fail(doc.error());
     // A key file whose halves don't belong together signs what nobody can verify.
-    if (!openSigned(*doc, std::span(&s.key.point, 1)))
-        return fail("the private key's public half doesn't match its secret");
+    if (!openSigned(*doc, std::span(&key.point, 1))) return fail("the private key's public half doesn't match its secret");
     return writeFileAtomically(path, *doc);
 }
 
 }  // namespace
 
-Result<FolderSigning> prepareSigning(const Options& o) {
+Result<FolderSigning> prepareSigning(const Options& o, std::int64_t now) {
     auto key = readPrivateKey(o.signingKey);
     if (!key) return fail(key.error());
-    std::int64_t now = std::time(nullptr);
-    return FolderSigning{*key, std::max(now, lastSerial(o.updateFolder) + 1), now + std::int64_t{o.validDays} * 86400};
+    FolderSigning signing{*key};
+    std::vector<P256Point> ours = {key->point};
+    if (!o.rotateFrom.empty()) {
+        auto old = readPrivateKey(o.rotateFrom);
+        if (!old) return fail(old.error());
+        signing.rotateFrom = *old;
+        ours.push_back(old->point);
+    }
+    auto previous = previousManifest(o.updateFolder, ours, now);
+    auto channel = pickChannel(o, previous);
+    if (!channel) return fail(channel.error());
+    signing.channel = *channel;
+    if (previous && previous->serial == std::numeric_limits<std::int64_t>::max())
+        return fail("manifest.json.signed has the highest serial there is: sign again once it has expired");
+    signing.serial = std::max(now, previous ? previous->serial + 1 : 0);
+    signing.expires = now + std::int64_t{o.validDays} * 86400;
+    return signing;
 }
 
 Status signFolder(const FolderSigning& signing, const std::string& updateFolder, const std::string& manifestText,
                   bool news) {
+    if (signing.rotateFrom) {
+        auto path = joinPath(updateFolder, std::string(rotationReference) + ".signed");
+        if (auto ok = writeSigned(*signing.rotateFrom, signing, path, rotationKind, rotationPayload(signing.key.point)); !ok)
+            return ok;
+    }
     if (news) {
         auto text = readFileAll(joinPath(updateFolder, "news.json"), maxSignedDocumentBytes, Error("news.json: too large to sign"));
         if (!text) return fail(text.error());
-        if (auto ok = writeSigned(signing, joinPath(updateFolder, "news.json.signed"), "news", *text); !ok) return ok;
+        if (auto ok = writeSigned(signing.key, signing, joinPath(updateFolder, "news.json.signed"), "news", *text); !ok)
+            return ok;
     }
-    return writeSigned(signing, joinPath(updateFolder, "manifest.json.signed"), "manifest", manifestText);
+    return writeSigned(signing.key, signing, joinPath(updateFolder, "manifest.json.signed"), "manifest", manifestText);
 }
 
 }  // namespace runegate::mkupdate

@@ -93,7 +93,7 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     if (fs::equivalent(pathOf(o.gameFolder), pathOf(o.updateFolder), ec)) return fail("the update folder must not be the game folder");
     std::optional<FolderSigning> signing;
     if (!o.signingKey.empty()) {
-        auto prepared = prepareSigning(o);
+        auto prepared = prepareSigning(o, std::time(nullptr));
         if (!prepared) return fail(prepared.error());
         signing = *prepared;
     }
@@ -111,7 +111,10 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     manifest.Generated = utcNow();
     manifest.Settings = o.settings;
     manifest.Mirrors = o.mirrors;
-    if (signing) manifest.Signed = keyId(signing->key.point);
+    if (signing) {
+        manifest.Signed = keyId(signing->key.point);
+        manifest.Channel = signing->channel;
+    }
     if (o.store) manifest.Store = encodeStoreDescription(description);
 
     if (!o.launcher.empty()) {

@@ -80,6 +80,10 @@ void updateRun(bool updated, bool full) {
     setStatus("Connecting to update server...", false);
 
     auto manifest = launcher.engine->FetchManifest(Context::background());
+    if (!manifest && manifest.error().is(errRefused())) {
+        // PLAY starts what the last verified manifest named, not the built-in default.
+        if (auto kept = launcher.engine->KeptSettings()) applySettings(*kept);
+    }
     if (!manifest) return endWithoutServer(fetchFailureText(manifest.error()), manifest.error().text(), start);
     applySettings(manifest->Settings);
     if (!full) launcher.startTask(loadNews);

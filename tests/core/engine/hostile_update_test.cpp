@@ -148,6 +148,23 @@ TEST_F(HostileUpdateTest, EntriesNamingTheLaunchersOwnFilesAreSkipped) {
     EXPECT_EQ(saved.count("system/l2.exe"), 1u);
 }
 
+// A folder made under one of the launcher's names would stand in its way: a trust record that
+// can't be written, an INI that can't be read.
+TEST_F(HostileUpdateTest, EntriesUnderTheLaunchersOwnNamesAreSkipped) {
+    const std::vector<std::string> under = {"Runegate.trust/x", "Runegate.ini/x", "Runegate.exe/x", "Runegate.lock/x",
+                                            "Runegate.trust.tmp/x", "Runegate.old/x/y"};
+    std::vector<FileEntry> files;
+    for (const auto& rel : under) files.push_back(publish(rel, "from the server"));
+    auto result = run(files);
+    ASSERT_FALSE(result.error) << result.error->text();
+    EXPECT_EQ(result.count, 0);
+    for (const auto& rel : under) {
+        SCOPED_TRACE(rel);
+        EXPECT_EQ(requestsFor(rel), 0u);
+        EXPECT_FALSE(std::filesystem::exists(fsPath(game.file(rel.substr(0, rel.find('/'))))));
+    }
+}
+
 // Empty gzip members inflate to nothing, so no size check after decompression trips, and a
 // steady stream of them never trips the idle limit either.
 TEST_F(HostileUpdateTest, EndlessEmptyGzipMembersAreCutOff) {

@@ -4,6 +4,12 @@
 #include "core/signing/signed_document.h"
 #include "core/signing/trust_store.h"
 #include "core/platform/sha256.h"
+#include "core/signing/base64.h"
+#include "core/signing/low_s.h"
+#include "core/signing/trust_address.h"
+#include "support/temp_dir.h"
+
+#include <limits>
 #include "support/signing_vectors.h"
 
 namespace runegate {
@@ -16,9 +22,10 @@ const std::string address = "https://example.com/update/";
 
 P256Point key(const std::string& text) { return *parsePublicKey(text); }
 
+// What the trust record keeps of a document: the hash of its signed bytes.
 std::string digest(const std::string& bytes) {
     Sha256 sha;
-    sha.update(bytes);
+    sha.update(std::string_view(bytes).substr(bytes.find("\nkey ") + 1));
     return sha.hex();
 }
 
@@ -26,6 +33,21 @@ std::string withSignatureOf(const std::string& doc, const std::string& donor) {
     auto line = [](const std::string& d) { return d.substr(d.find("signature "), d.find("\nkey ") - d.find("signature ")); };
     std::string out = doc;
     return out.replace(out.find("signature "), line(doc).size(), line(donor));
+}
+
+// The signature (r, n - s), which verifies as well as (r, s).
+P256Signature otherForm(const P256Signature& signature) {
+    const unsigned char order[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,
+                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xBC, 0xE6, 0xFA, 0xAD, 0xA7, 0x17,
+                                     0x9E, 0x84, 0xF3, 0xB9, 0xCA, 0xC2, 0xFC, 0x63, 0x25, 0x51};
+    P256Signature out = signature;
+    int borrow = 0;
+    for (int i = 31; i >= 0; --i) {
+        int digit = order[i] - signature[32 + i] - borrow;
+        borrow = digit < 0;
+        out[32 + i] = static_cast<unsigned char>(digit + 256 * borrow);
+    }
+    return out;
 }
 
 std::string alteredPayload(std::string doc) {
@@ -81,7 +103,7 @@ TEST(SignedDocument, AcceptedOrRefusedAsTheyShouldBe) {
         if (row.refusal.empty()) {
             ASSERT_TRUE(doc) << doc.error().text();
             EXPECT_EQ(doc->payload, row.bytes.substr(row.bytes.find("\n\n") + 2));
-            EXPECT_EQ(state.serials.at({address, "manifest"}), (AcceptedSerial{doc->serial, digest(row.bytes)}));
+            EXPECT_EQ(state.serials.at({address, "manifest"}), (AcceptedSerial{doc->serial, digest(row.bytes), doc->expires}));
         } else {
             ASSERT_FALSE(doc);
             EXPECT_TRUE(doc.error().is(errRefused()));
@@ -146,14 +168,158 @@ TEST(PublicKey, TextRoundTripsAndOnlyItsOwnFormParses) {
 TEST(TrustFile, RoundTripsAndRefusesAnythingElse) {
     TrustState state;
     state.keys["https://example.com/update/"] = key(testPublicKeyA);
-    state.keys["http://a b/"] = key(testPublicKeyB);
-    state.serials[{"http://a b/", "news"}] = AcceptedSerial{12, std::string(64, 'f')};
+    state.keys["https://a%20b/"] = key(testPublicKeyB);
+    state.serials[{"https://a%20b/", "news"}] = AcceptedSerial{12, std::string(64, 'f'), 1800000000};
+    state.serials[{"https://a%20b/", "manifest"}] = AcceptedSerial{13, "", unknownExpiry};
+    state.channels["https://a%20b/"] = "live";
+    state.settings["https://a%20b/"] = Settings{"Name with blanks", "", "", "", "", "", "bin/game \"x\".exe"};
     std::string text = encodeTrust(state);
     EXPECT_EQ(decodeTrust(text), state);
-    for (std::string bad : {std::string(""), text.substr(0, text.size() - 1), text + "serial news 1 x http://c/\n",
-                            text + "key nonsense http://c/\n", text + text.substr(text.find('\n') + 1)}) {
+    for (std::string bad : {std::string(""), text.substr(0, text.size() - 1), text + "serial https://c/ news 1 x 5\n",
+                            text + "key https://c/ nonsense\n", text + "key http://c/ " + testPublicKeyA + "\n",
+                            text + "channel https://c/ a b\n", text + "settings https://c/ {}\n",
+                            text + text.substr(text.find('\n') + 1)}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(decodeTrust(bad));
+    }
+}
+
+// Trust files written by earlier launchers keep their keys and serials, under the address's
+// current form; their digests (of the whole file) are unknown now.
+TEST(TrustFile, FirstFormIsStillRead) {
+    const std::string old = "runegate-trust 1\nkey " + testPublicKeyA + " http://Example.com:80/update\nserial manifest 5 " +
+                            std::string(64, 'a') + " http://Example.com:80/update\n";
+    auto state = decodeTrust(old);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->keys.at("https://example.com/update/"), key(testPublicKeyA));
+    EXPECT_EQ(state->serials.at({"https://example.com/update/", "manifest"}), (AcceptedSerial{5, "", unknownExpiry}));
+    // The document it recorded is taken again, though its hash is now of other bytes.
+    auto again = acceptSigned(signedSerial5, std::span(&state->keys.begin()->second, 1), "manifest", *state,
+                              "https://example.com/update/", now);
+    EXPECT_TRUE(again) << again.error().text();
+}
+
+// A damaged record refuses the updates it guards, naming the file; the settings on its whole
+// lines still say what PLAY starts.
+TEST(TrustFile, DamagedFileIsARefusalNamingIt) {
+    TempDir dir;
+    const std::string path = dir.file("Runegate.trust");
+    TrustState state;
+    state.keys["https://example.com/update/"] = key(testPublicKeyA);
+    state.settings["https://example.com/update/"] = Settings{"", "", "", "", "", "", "system/game.exe"};
+    const std::string good = encodeTrust(state);
+    std::string crlf;
+    for (char c : good) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    struct Row {
+        const char* name;
+        std::string text;
+        bool settingsKept;
+    };
+    const Row rows[] = {{"truncated", good.substr(0, good.size() - 20), false},
+                        {"carriage returns", crlf, true},
+                        {"a junk line", good + "junk\n", true},
+                        {"empty", "", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(path, row.text);
+        auto read = readTrust(path);
+        ASSERT_FALSE(read);
+        EXPECT_TRUE(read.error().is(errRefused()));
+        EXPECT_EQ(read.error().text(), "Runegate.trust is damaged");
+        auto kept = readKeptSettings(path, "https://example.com/update/");
+        EXPECT_EQ(kept.has_value(), row.settingsKept);
+        if (kept) {
+            EXPECT_EQ(kept->GameExe, "system/game.exe");
+        }
+    }
+    ASSERT_TRUE(writeTrust(path, state));
+    EXPECT_EQ(readTrust(path), state);
+    EXPECT_EQ(readTrust(dir.file("none")), TrustState{});
+}
+
+TEST(TrustAddress, OneRecordPerFolderHoweverItIsSpelled) {
+    for (std::string spelling : {"https://example.com/update/", "https://example.com/update", "http://example.com/update/",
+                                 "HTTP://Example.COM:80/update", "https://example.com:443/update/"}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(trustAddress(spelling), "https://example.com/update/");
+    }
+    // Other folders, ports and paths stay apart; the path keeps its letter case.
+    EXPECT_EQ(trustAddress("https://example.com:8443/update"), "https://example.com:8443/update/");
+    EXPECT_EQ(trustAddress("http://example.com:443/Update"), "https://example.com:443/Update/");
+    EXPECT_EQ(trustAddress("https://example.com"), "https://example.com/");
+    EXPECT_EQ(trustAddress("http://a b/\xC3\xA9"), "https://a%20b/%C3%A9/");
+    EXPECT_EQ(trustAddress(trustAddress("http://a b/\xC3\xA9")), trustAddress("http://a b/\xC3\xA9"));
+}
+
+// (r, n - s) verifies too; it must not make the genuine document look like another one.
+TEST(SignedDocument, AReshapedSignatureIsTheSameDocument) {
+    P256Signature genuine{};
+    auto text = signedSerial5.substr(signedSerial5.find("signature ") + 10, 88);
+    auto raw = *decodeBase64(text);
+    std::copy(raw.begin(), raw.end(), genuine.begin());
+    P256Signature other = otherForm(genuine);
+    ASSERT_NE(other, genuine);
+    EXPECT_EQ(lowS(other), lowS(genuine));
+    std::string reshaped = signedSerial5;
+    reshaped.replace(reshaped.find(text), 88, encodeBase64(other));
+    const P256Point trusted[] = {key(testPublicKeyA)};
+    TrustState state;
+    ASSERT_TRUE(acceptSigned(reshaped, trusted, "manifest", state, address, now));
+    auto again = acceptSigned(signedSerial5, trusted, "manifest", state, address, now);
+    EXPECT_TRUE(again) << again.error().text();
+}
+
+TEST(SignedDocument, SigningWritesTheLowForm) {
+    auto pair = generateP256();
+    ASSERT_TRUE(pair) << pair.error().text();
+    for (int i = 0; i < 16; ++i) {
+        auto doc = makeSigned(*pair, "news", i + 1, now + 60, "[]\n");
+        ASSERT_TRUE(doc) << doc.error().text();
+        auto raw = *decodeBase64(doc->substr(doc->find("signature ") + 10, 88));
+        P256Signature signature{};
+        std::copy(raw.begin(), raw.end(), signature.begin());
+        EXPECT_TRUE(isLowS(signature));
+    }
+}
+
+// No single document holds past its own expiry, whatever its serial; an older one stays
+// refused while the newer it was replaced by is valid, and is expired itself by then.
+TEST(SignedDocument, ARecordHoldsUntilItsDocumentExpires) {
+    auto pair = generateP256();
+    ASSERT_TRUE(pair) << pair.error().text();
+    const P256Point trusted[] = {pair->point};
+    auto doc = [&](std::int64_t serial, std::int64_t expires) { return *makeSigned(*pair, "manifest", serial, expires, "{}"); };
+    constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+    struct Row {
+        const char* name;
+        AcceptedSerial before;
+        std::string bytes;
+        std::string refusal;
+    };
+    const Row rows[] = {
+        {"the highest serial, expired", {top, std::string(64, 'a'), now - 1}, doc(100, now + 1000), ""},
+        {"the highest serial, valid", {top, std::string(64, 'a'), now + 1}, doc(100, now + 1000),
+         "older than an update already accepted"},
+        {"expiry unknown (an earlier launcher's record)", {200, "", unknownExpiry}, doc(100, now + 1000),
+         "older than an update already accepted"},
+        {"an older document, the newer one valid", {200, std::string(64, 'a'), now + 500}, doc(100, now + 1000),
+         "older than an update already accepted"},
+        {"an older document once the newer one expired", {200, std::string(64, 'a'), now - 1}, doc(100, now - 500),
+         "the update has expired"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TrustState state;
+        state.serials[{address, "manifest"}] = row.before;
+        auto accepted = acceptSigned(row.bytes, trusted, "manifest", state, address, now);
+        if (row.refusal.empty()) {
+            ASSERT_TRUE(accepted) << accepted.error().text();
+            EXPECT_EQ(state.serials.at({address, "manifest"}).serial, 100);
+            EXPECT_EQ(state.serials.at({address, "manifest"}).expires, now + 1000);
+        } else {
+            ASSERT_FALSE(accepted);
+            EXPECT_EQ(accepted.error().text(), row.refusal);
+        }
     }
 }
 
