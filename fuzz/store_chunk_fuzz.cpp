@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/platform/sha256.h"
-#include "core/store/chunk_file.h"
+#include "core/store/chunk_verify.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace runegate;

@@ -5,7 +5,7 @@
 #include "core/engine/side_files.h"
 #include "core/platform/fs.h"
 #include "core/platform/read_all.h"
-#include "core/store/chunk_file.h"
+#include "core/store/chunk_verify.h"
 
 namespace runegate {
 

@@ -12,7 +12,7 @@
 #include "core/paths/url.h"
 #include "core/platform/fs.h"
 #include "core/platform/sha256.h"
-#include "core/store/chunk_file.h"
+#include "core/store/chunk_verify.h"
 
 namespace runegate {
 

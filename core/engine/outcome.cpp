@@ -10,4 +10,6 @@ std::string outcomeText(const SyncResult& result, bool full, const std::function
     return "Your game is up to date.";
 }
 
+std::string refusalText(std::string_view why) { return "Update refused: " + std::string(why) + ". You can still play."; }
+
 }  // namespace runegate

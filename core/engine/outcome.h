@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/engine/engine.h"
 
@@ -14,5 +15,9 @@ namespace runegate {
 // error as the caller can show it: whole by default, cut short for one line of a window.
 std::string outcomeText(const SyncResult& result, bool full,
                         const std::function<std::string(const Error&)>& errorText = &Error::text);
+
+// "Update refused: <why>. You can still play.": an update folder refused before anything is
+// written (a signature, the trust file, a key in the INI file).
+std::string refusalText(std::string_view why);
 
 }  // namespace runegate

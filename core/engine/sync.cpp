@@ -21,7 +21,6 @@ namespace runegate {
 
 namespace {
 
-constexpr int attemptsPerFile = 3;
 
 std::string counted(const char* format, long long a, long long b) {
     char text[64];
@@ -191,7 +190,10 @@ SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry
     auto work = [&] {
         while (auto job = board.take()) {
             const std::size_t i = job->index;
-            board.finish(i, fetchWithRetries(job->ctx, i, board, names[i], needed[i]));
+            if (auto problem = unusableName(names[i]))
+                board.finish(i, fail(clipped(names[i]) + ": " + *problem));
+            else
+                board.finish(i, fetchWithRetries(job->ctx, i, board, names[i], needed[i]));
         }
     };
     // The run's own thread is one of the workers: one transfer makes no thread at all.
@@ -202,34 +204,6 @@ SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry
         work();
     }
     return board.result();
-}
-
-Status Engine::fetchWithRetries(const Context& ctx, std::size_t index, DownloadBoard& board, const std::string& rel,
-                                const FileEntry& entry) {
-    if (auto problem = unusableName(rel)) return fail(clipped(rel) + ": " + *problem);
-    Status outcome;
-    for (int attempt = 1; attempt <= attemptsPerFile; ++attempt) {
-        if (auto err = ctx.err()) return fail(*err);
-        board.restart(index);
-        outcome = download(
-            ctx, rel,
-            [&](std::int64_t n) {
-                bytesReceived += n;
-                board.received(index, n);
-            },
-            entry, [&](std::int64_t total) { board.plan(index, total); });
-        if (outcome) break;
-        if (!ctx.done())
-            log(clipped(rel) + ": attempt " + std::to_string(attempt) + " of " + std::to_string(attemptsPerFile) +
-                " failed: " + outcome.error().text());
-        // A file in use or a cancelled run is final; anything else gets its three attempts,
-        // a definite answer too: mid-upload a 404 or a wrong copy can be right a moment later.
-        if (outcome.error().kind() == ErrorKind::Final) break;
-        if (!ctx.done()) RetryWait(std::chrono::seconds(attempt));
-    }
-    if (!outcome && ctx.err()) return fail(*ctx.err());  // a cancelled run says so, not which file it was in
-    if (!outcome) return fail(Error::wrap(clipped(rel) + ": ", outcome.error()));
-    return outcome;
 }
 
 }  // namespace runegate

@@ -1,74 +1,18 @@
 #pragma once
-// What the launcher keeps of the signed update folders it has accepted, in "Runegate.trust"
-// in the game folder (a temporary file flushed to disk, then one rename). Every address is in
-// the form trustAddress gives (one word, no blanks):
-//
-//   runegate-trust 2\n
-//   key <address> <public key>\n                    the key that last verified a document there
-//   channel <address> <channel>\n                   the channel its manifests are for
-//   serial <address> <kind> <serial> <hash> <expires>\n
-//                      the highest accepted: the SHA-256 hex of its signed bytes ("-": unknown)
-//                      and its expiry (Unix seconds)
-//   settings <address> <JSON object>\n             the last verified manifest's settings
-//
-// The first form, "runegate-trust 1", written by earlier launchers, is still read:
-//   key <public key> <address>\n  and  serial <kind> <serial> <SHA-256 of the file> <address>\n
-// with the address running to the end of its line.
+// The rules a signed document must pass against what the trust file keeps: the key, the
+// kind, the expiry and the serial (trust_file.h holds the file itself).
 
 #include <cstdint>
-#include <limits>
-#include <map>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 
-#include "core/documents/manifest.h"
 #include "core/platform/ecdsa.h"
 #include "core/platform/error.h"
 #include "core/signing/signed_document.h"
+#include "core/signing/trust_file.h"
 
 namespace runegate {
-
-// How long a record that doesn't know its document's expiry (one kept by an earlier launcher)
-// holds: until a document replaces it.
-inline constexpr std::int64_t unknownExpiry = std::numeric_limits<std::int64_t>::max();
-
-struct AcceptedSerial {
-    std::int64_t serial = 0;
-    std::string digest;                   // SHA-256 of the signed bytes, hex; empty when unknown
-    std::int64_t expires = unknownExpiry;  // the accepted document's own expiry
-
-    bool operator==(const AcceptedSerial&) const = default;
-};
-
-struct TrustState {
-    std::map<std::string, P256Point> keys;                                   // address -> key
-    std::map<std::string, std::string> channels;                             // address -> channel
-    std::map<std::pair<std::string, std::string>, AcceptedSerial> serials;  // (address, kind)
-    std::map<std::string, Settings> settings;                                // address -> settings
-
-    bool operator==(const TrustState&) const = default;
-};
-
-// The largest trust file read; a larger one counts as damaged.
-inline constexpr std::int64_t maxTrustFileBytes = 1024 * 1024;
-
-// A channel name: 1 to 64 of A-Z a-z 0-9 . _ -
-bool isChannelName(std::string_view name);
-
-std::string encodeTrust(const TrustState& state);
-// None when text is neither exactly what encodeTrust writes nor a file of the first form.
-std::optional<TrustState> decodeTrust(std::string_view text);
-
-// The state in the file at path: empty when there is no file, an error naming the file when
-// it can't be read or is damaged (the updates it guards are then refused, not taken blindly).
-Result<TrustState> readTrust(const std::string& path);
-// The settings kept for address, read line by line: a damaged file still gives them when
-// their own line is whole. They only choose what PLAY starts, never what is accepted.
-std::optional<Settings> readKeptSettings(const std::string& path, const std::string& address);
-// Through path + ".tmp", flushed to disk, and one rename.
-Status writeTrust(const std::string& path, const TrustState& state);
 
 // Whether doc may be accepted from address at the Unix time now: not expired, and not older
 // than (nor, at the same serial, other signed bytes than) the last one accepted there while

@@ -5,7 +5,7 @@
 //   8 bytes  the file's size
 //   4 bytes  the number of chunks, n
 //   n times  32 bytes SHA-256 of the chunk's bytes, 4 bytes its length,
-//            4 bytes the size of its stored form (chunk_file.h)
+//            4 bytes the size of its stored form (chunk_verify.h)
 // Chunks lie at chunks/<h0h1>/<h>, h the chunk's SHA-256 in hex.
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "child_process.h"
 #include "core/platform/fs.h"
-#include "core/store/chunk_file.h"
+#include "core/store/chunk_verify.h"
 #include "core/store/chunk_index.h"
 #include "core/store/store_description.h"
 #include "support/noise.h"

@@ -18,7 +18,7 @@
 #include "core/cache/cache_file.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
-#include "core/store/chunk_file.h"
+#include "core/store/chunk_verify.h"
 #include "core/store/chunk_index.h"
 #include "core/store/store_description.h"
 #include "kill_moment.h"

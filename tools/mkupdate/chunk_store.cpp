@@ -6,7 +6,7 @@
 #include "core/platform/fs.h"
 #include "core/platform/read_all.h"
 #include "core/platform/sha256.h"
-#include "core/store/chunk_file.h"
+#include "core/store/chunk_verify.h"
 #include "core/store/chunk_index.h"
 
 namespace runegate::mkupdate {

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     if (!manifest) {
         display->finish();
         std::string why = manifest.error().is(errRefused())
-                              ? "Update refused: " + manifest.error().text() + ". You can still play."
+                              ? refusalText(manifest.error().text())
                               : "Cannot reach the update server. You can still play.\n" + manifest.error().text();
         std::cout << why << std::endl;
         logEnd(engine->Log.get(), why, start);

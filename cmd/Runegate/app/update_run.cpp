@@ -30,7 +30,7 @@ bool launcherDiffers(const Manifest& manifest) {
 // Why nothing of the server's is taken this run: a refused signature in its own words, else
 // the server out of reach (the error's own text isn't shown).
 std::string fetchFailureText(const Error& error) {
-    if (error.is(errRefused())) return "Update refused: " + error.text() + ". You can still play.";
+    if (error.is(errRefused())) return refusalText(error.text());
     return "Cannot reach the update server. You can still play.";
 }
 
@@ -67,7 +67,7 @@ void updateRun(bool updated, bool full) {
     // A key that can't be read must not leave the launcher taking unsigned updates.
     auto keys = parsePublicKeys(launcher.publicKeys);
     if (!keys)
-        return endWithoutServer("Update refused: PublicKey in Runegate.ini is not a key. You can still play.",
+        return endWithoutServer(refusalText("PublicKey in Runegate.ini is not a key"),
                                 keys.error().text(), start);
     if (!launcher.engine) {
         launcher.engine = NewEngine(launcher.exeDir, launcher.updateURL);

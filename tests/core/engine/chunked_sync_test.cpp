@@ -10,7 +10,7 @@
 #include "core/engine/chunk_staging.h"
 #include "core/engine/side_files.h"
 #include "core/platform/fs.h"
-#include "core/store/chunk_file.h"
+#include "core/store/chunk_verify.h"
 #include "core/store/chunk_index.h"
 #include "core/store/store_description.h"
 #include "support/noise.h"

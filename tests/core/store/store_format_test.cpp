@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/platform/sha256.h"
-#include "core/store/chunk_file.h"
+#include "core/store/chunk_verify.h"
 #include "core/store/chunk_index.h"
 #include "core/store/store_description.h"
 

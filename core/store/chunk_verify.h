@@ -1,5 +1,7 @@
 #pragma once
-// A chunk's stored form: one byte saying how, then the chunk.
+// A chunk's stored form, made by encodeChunk (mkupdate) and checked by decodeChunk (the
+// engine: a chunk is taken only once its bytes match its hash): one byte saying how, then
+// the chunk.
 //   'Z' and a zlib stream (RFC 1950) of the chunk's bytes
 //   'R' and the chunk's bytes as they are (chosen when zlib would not make them smaller)
 // So a stored form takes at most the chunk's length + 1 bytes.

@@ -1,4 +1,4 @@
-#include "core/store/chunk_file.h"
+#include "core/store/chunk_verify.h"
 
 #include <zlib.h>
 
