@@ -51,6 +51,7 @@ int main() {
     IniMap ini = readConfig(joinWindowsPath(launcher.exeDir, "Runegate.ini"));
     launcher.updateURL = configuredUpdateURL(ini);
     launcher.publicKeys = configuredPublicKeys(ini);
+    launcher.downloadLimit = configuredDownloadLimit(ini);
     // No task that touches uiState exists yet. The start-up run counts as busy from here,
     // before the window takes input, so that an early FULL CHECK can't start a second run.
     uiState.settings = startupSettings(ini);

@@ -8,6 +8,7 @@
 #include "core/engine/engine.h"
 #include "core/engine/gzip_bound.h"
 #include "core/engine/side_files.h"
+#include "core/engine/throttled_reader.h"
 #include "core/engine/verified_copy.h"
 #include "core/manifest/url.h"
 #include "core/platform/fs.h"
@@ -182,6 +183,8 @@ std::optional<Status> Engine::downloadChunked(const Context& ctx, const std::str
     if (!outcome) {
         (void)removeFile(temp);
         if (auto err = ctx.err()) return fail(*err);
+        // The gzip copy would need the same room.
+        if (outcome.error().is(errDiskFull())) return fail(outcome.error());
         return std::nullopt;
     }
     if (!replaceFile(temp, target)) {
@@ -208,7 +211,8 @@ Result<std::string> Engine::fetchStored(const Context& ctx, const std::string& p
     if (!slot) return fail(slot.error());
     auto response = get(ctx, JoinURL(BaseURL, path), std::chrono::seconds(0), chunkIdleLimit, /*stored=*/true);
     if (!response) return fail(response.error());
-    return readBody(*response->body, limit, onBytes);
+    ThrottledReader capped(*response->body, downloadRate, ctx);
+    return readBody(capped, limit, onBytes);
 }
 
 }  // namespace runegate

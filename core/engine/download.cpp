@@ -2,6 +2,7 @@
 #include "core/engine/engine.h"
 #include "core/engine/gzip_bound.h"
 #include "core/engine/side_files.h"
+#include "core/engine/throttled_reader.h"
 #include "core/engine/verified_copy.h"
 #include "core/manifest/url.h"
 #include "core/platform/fs.h"
@@ -48,7 +49,8 @@ Status Engine::download(const Context& ctx, const std::string& rel, const ChunkF
     if (!slot) return fail(slot.error());
     auto response = get(ctx, url, std::chrono::seconds(0), downloadIdleLimit, /*stored=*/true);
     if (!response) return fail(response.error());
-    countReader counted(*response->body, onBytes);
+    ThrottledReader capped(*response->body, downloadRate, ctx);
+    countReader counted(capped, onBytes);
     BoundReader bounded(counted, gzipBound(entry.Size), corrupted);
     auto gz = openGunzip(bounded);
     if (!gz) return fail(gz.error());

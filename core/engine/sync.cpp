@@ -75,6 +75,7 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
     }
     auto needed = checkFiles(ctx, manifest.Files, full);
     if (!needed) return {0, needed.error()};
+    if (auto room = checkRoom(*needed); !room) return {0, room.error()};
     SyncResult result = needed->empty() ? SyncResult{} : downloadFiles(ctx, *needed);
     // Chunks are staged for files not yet in place; once every file is, none are needed.
     if (!result.error) pruneStaging(Root, {});
@@ -171,6 +172,7 @@ SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry
     };
     DownloadBoard board(ctx, names, sizes, onReport);
     requestSlots.setLimit(Transfers);
+    downloadRate.setRate(DownloadLimit);
     auto work = [&] {
         while (auto job = board.take()) {
             const std::size_t i = job->index;
@@ -197,9 +199,13 @@ Status Engine::fetchWithRetries(const Context& ctx, std::size_t index, DownloadB
         outcome = download(
             ctx, rel, [&](std::int64_t n) { board.received(index, n); }, entry,
             [&](std::int64_t total) { board.plan(index, total); });
-        if (outcome || outcome.error().is(errFileInUse())) break;
+        // Another attempt won't find the file free, nor the disk emptier, in a few seconds.
+        if (outcome || outcome.error().is(errFileInUse()) || outcome.error().is(errDiskFull())) break;
         if (!ctx.done()) RetryWait(std::chrono::seconds(attempt));
     }
+    // The cause first: the status line shows 90 bytes, and the path can take them all.
+    if (!outcome && outcome.error().is(errDiskFull()))
+        return fail(Error::wrap(errDiskFull().text() + " - " + clipped(rel) + ": ", outcome.error()));
     if (!outcome) return fail(Error::wrap(clipped(rel) + ": ", outcome.error()));
     return outcome;
 }

@@ -14,6 +14,7 @@ struct EngineTestSeam {
     static HashCache& cache(Engine& e) { return e.cache; }
     static void loadCache(Engine& e) { e.loadCache(); }
     static void saveCache(Engine& e) { e.saveCache(); }
+    static auto& freeSpace(Engine& e) { return e.freeSpace; }
     template <class... Args>
     static auto get(Engine& e, Args&&... args) { return e.get(std::forward<Args>(args)...); }
     template <class... Args>

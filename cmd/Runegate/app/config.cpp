@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "core/engine/rate_limiter.h"
 #include "core/platform/fs.h"
 
 namespace runegate {
@@ -17,7 +18,12 @@ const std::string_view defaultIniText =
     "Website=\n"
     "Register=\n"
     "LoginServer=\n"
-    "GameServer=\n";
+    "GameServer=\n"
+    "\n"
+    "; Optional - the most that updates download per second, in KB/s (1 KB = 1024 bytes),\n"
+    "; so that you can play or watch a stream meanwhile. Empty or 0: no limit. Example:\n"
+    "; DownloadLimit=2048\n"
+    "DownloadLimit=\n";
 
 namespace {
 
@@ -68,5 +74,7 @@ std::string configuredUpdateURL(const IniMap& ini) {
 }
 
 std::string configuredPublicKeys(const IniMap& ini) { return value(ini, "publickey"); }
+
+std::int64_t configuredDownloadLimit(const IniMap& ini) { return rateFromKB(value(ini, "downloadlimit")).value_or(0); }
 
 }  // namespace runegate

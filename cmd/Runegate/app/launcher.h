@@ -21,6 +21,7 @@ struct Launcher {
     std::string exeDir = ".";  // its folder, the game folder; "." when exePath has none
     std::string updateURL;     // "updateurl" of the INI, trimmed; empty: not configured
     std::string publicKeys;    // "publickey" of the INI: the operator's keys, comma-separated
+    std::int64_t downloadLimit = 0;  // "downloadlimit" of the INI in bytes per second; 0: no cap
     HWND window = nullptr;     // set by window creation before any background task starts
 
     // Made by the first configured update run and kept for the rest of the process.

@@ -63,6 +63,7 @@ void updateRun(bool updated, bool full) {
     if (!launcher.engine) {
         launcher.engine = NewEngine(launcher.exeDir, launcher.updateURL);
         launcher.engine->PublicKeys = *keys;
+        launcher.engine->DownloadLimit = launcher.downloadLimit;
         launcher.engine->OnProgress = progressSink;
     }
     setStatus("Connecting to update server...", false);
