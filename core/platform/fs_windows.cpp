@@ -13,8 +13,8 @@ namespace {
 
 std::unexpected<Error> sysFail(std::string_view op, std::string_view path, DWORD code = GetLastError()) {
     std::string prefix = std::string(op) + " " + clipped(path) + ": ";
-    // A full volume or quota is one cause for every caller to recognise, whatever the call.
-    if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == ERROR_DISK_QUOTA_EXCEEDED)
+    // A full volume is one cause for every caller to recognise, whatever the call.
+    if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL)
         return fail(Error::wrap(std::move(prefix), errDiskFull()));
     return fail(prefix + windowsErrorText(code));
 }
