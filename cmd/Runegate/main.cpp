@@ -55,6 +55,7 @@ int main() {
     launcher.mirrors = configuredMirrors(ini);
     launcher.log = std::make_shared<RunLog>(joinWindowsPath(launcher.exeDir, "Runegate.log"));
     logStart(launcher.log.get(), "Runegate", launcher.exeDir + (updated ? " (after a self-update)" : ""));
+    launcher.downloadLimit = configuredDownloadLimit(ini);
     // No task that touches uiState exists yet. The start-up run counts as busy from here,
     // before the window takes input, so that an early FULL CHECK can't start a second run.
     uiState.settings = startupSettings(ini);

@@ -8,6 +8,7 @@
 #include "core/engine/engine.h"
 #include "core/engine/gzip_bound.h"
 #include "core/engine/side_files.h"
+#include "core/engine/throttled_reader.h"
 #include "core/engine/whole_file_verify.h"
 #include "core/paths/url.h"
 #include "core/platform/fs.h"
@@ -181,6 +182,8 @@ Result<StoreWay> Engine::downloadChunked(const Context& ctx, const std::string& 
     if (!outcome) {
         (void)removeFile(temp);
         if (auto err = ctx.err()) return fail(*err);
+        // The gzip copy would need the same room.
+        if (outcome.error().is(errDiskFull())) return fail(outcome.error());
         return StoreWay::GzipCopy;
     }
     if (!replaceFile(temp, target)) {
@@ -207,7 +210,8 @@ Result<std::string> Engine::fetchStored(const Context& ctx, const std::string& p
     if (!slot) return fail(slot.error());
     auto response = getFrom(ctx, fileAddresses(), path, "", std::chrono::seconds(0), idleLimit, /*stored=*/true);
     if (!response) return fail(response.error());
-    return readBody(*response->response.body, limit, onBytes);
+    ThrottledReader capped(*response->response.body, downloadRate, ctx);
+    return readBody(capped, limit, onBytes);
 }
 
 }  // namespace runegate

@@ -2,6 +2,7 @@
 #include "core/engine/engine.h"
 #include "core/engine/gzip_bound.h"
 #include "core/engine/side_files.h"
+#include "core/engine/throttled_reader.h"
 #include "core/engine/whole_file_verify.h"
 #include "core/paths/url.h"
 #include "core/platform/fs.h"
@@ -47,7 +48,8 @@ Status Engine::download(const Context& ctx, const std::string& rel, const ByteCo
     auto response = getFrom(ctx, fileAddresses(), "files/" + rel + ".gz", versionQuery(entry.Hash),
                             std::chrono::seconds(0), idleLimit, /*stored=*/true);
     if (!response) return fail(response.error());
-    countReader counted(*response->response.body, onBytes);
+    ThrottledReader capped(*response->response.body, downloadRate, ctx);
+    countReader counted(capped, onBytes);
     BoundReader bounded(counted, gzipBound(entry.Size), corrupted);
     auto gz = openGunzip(bounded);
     if (!gz) return fail(gz.error());

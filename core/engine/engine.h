@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "core/engine/address_list.h"
+#include "core/engine/rate_limiter.h"
 #include "core/engine/request_slots.h"
 #include "core/cache/cache_file.h"
 #include "core/documents/manifest.h"
 #include "core/engine/run_log.h"
 #include "core/hashing/hash_file.h"
 #include "core/platform/context.h"
+#include "core/platform/disk_space.h"
 #include "core/platform/ecdsa.h"
 #include "core/platform/http.h"
 #include "core/signing/trust_store.h"
@@ -83,6 +85,10 @@ public:
     // in manifest order on the run's own thread.
     unsigned Transfers = 4;
 
+    // The most bytes per second that the downloads of a run (game files, chunks, the
+    // launcher) take together; 0: no cap.
+    std::int64_t DownloadLimit = 0;
+
     // Waits between download attempts; replaceable so that tests need not sleep. Called from
     // the download workers, several at once when Transfers > 1.
     std::function<void(std::chrono::seconds)> RetryWait;
@@ -134,6 +140,10 @@ private:
     // The addresses of the files that manifest lists: the documents' and then its own
     // mirrors, starting where the documents' requests start now.
     std::shared_ptr<AddressList> addressesFor(const Manifest& manifest);
+    // DownloadLimit, shared by every body read of the downloads; set again when they begin.
+    RateLimiter downloadRate;
+    // The room left on the game folder's volume (replaceable in tests).
+    std::function<Result<std::int64_t>(const std::string&)> freeSpace = freeDiskSpace;
 
     // One GET with the engine's two headers. Only a final status of exactly 200 succeeds;
     // a positive limit bounds the whole exchange, reading of the body included. A positive
@@ -217,6 +227,9 @@ private:
     // Sync's two phases; both expect mu to be held. The first returns the entries to fetch.
     Result<std::vector<FileEntry>> checkFiles(const Context& ctx, const std::vector<FileEntry>& files, bool full);
     SyncResult downloadFiles(const Context& ctx, const std::vector<FileEntry>& needed);
+    // Fails, naming both figures, when the needed files can't fit on the game folder's
+    // volume (room_check.h); fine when the volume can't tell its free space.
+    Status checkRoom(const std::vector<FileEntry>& needed);
     // One file of the download phase under the run's retry rules; a failure names the file.
     Status fetchWithRetries(const Context& ctx, std::size_t index, DownloadBoard& board, const std::string& rel,
                             const FileEntry& entry);

@@ -1,8 +1,10 @@
 // The retry loop of the download phase: each file gets up to three attempts, with waits of
-// 1, 2 and 3 seconds, unless a failure is final (ErrorKind::Final: a file in use, a cancelled run).
+// 1, 2 and 3 seconds, unless a failure is final (ErrorKind::Final: a file in use, a full disk,
+// a cancelled run).
 
 #include "core/engine/download_board.h"
 #include "core/engine/engine.h"
+#include "core/platform/disk_space.h"
 
 namespace runegate {
 
@@ -29,12 +31,15 @@ Status Engine::fetchWithRetries(const Context& ctx, std::size_t index, DownloadB
         if (!ctx.done())
             log(clipped(rel) + ": attempt " + std::to_string(attempt) + " of " + std::to_string(attemptsPerFile) +
                 " failed: " + outcome.error().text());
-        // A file in use or a cancelled run is final; anything else gets its three attempts,
+        // A file in use, a full disk or a cancelled run is final; anything else gets its three attempts,
         // a definite answer too: mid-upload a 404 or a wrong copy can be right a moment later.
         if (outcome.error().kind() == ErrorKind::Final) break;
         if (!ctx.done()) RetryWait(std::chrono::seconds(attempt));
     }
     if (!outcome && ctx.err()) return fail(*ctx.err());  // a cancelled run says so, not which file it was in
+    // The cause first: the status line shows 90 bytes, and the path can take them all.
+    if (!outcome && outcome.error().is(errDiskFull()))
+        return fail(Error::wrap(errDiskFull().text() + " - " + clipped(rel) + ": ", outcome.error()));
     if (!outcome) return fail(Error::wrap(clipped(rel) + ": ", outcome.error()));
     return outcome;
 }

@@ -86,6 +86,7 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
     log(std::string(full ? "full check: " : "check: ") + std::to_string(manifest.Files.size()) + " files in " +
         secondsSince(checkStart) + ", " + std::to_string(needed->size()) + " to fetch (" +
         std::to_string(neededBytes) + " bytes compressed)");
+    if (auto room = checkRoom(*needed); !room) return {0, room.error()};
     const auto downloadStart = std::chrono::steady_clock::now();
     bytesReceived = 0;
     SyncResult result = needed->empty() ? SyncResult{} : downloadFiles(ctx, *needed);
@@ -187,6 +188,7 @@ SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry
     };
     DownloadBoard board(ctx, names, sizes, onReport);
     requestSlots.setLimit(Transfers);
+    downloadRate.setRate(DownloadLimit);
     auto work = [&] {
         while (auto job = board.take()) {
             const std::size_t i = job->index;

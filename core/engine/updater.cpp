@@ -1,5 +1,6 @@
 #include "core/engine/count_reader.h"
 #include "core/engine/engine.h"
+#include "core/engine/throttled_reader.h"
 #include "core/engine/whole_file_verify.h"
 #include "core/paths/url.h"
 #include "core/platform/fs.h"
@@ -22,7 +23,9 @@ Status Engine::DownloadUpdater(const Context& ctx, const Manifest& manifest, con
     if (!file) return fail(file.error());
 
     std::int64_t received = 0;
-    countReader counted(*response->response.body, [&](std::int64_t n) {
+    downloadRate.setRate(DownloadLimit);
+    ThrottledReader capped(*response->response.body, downloadRate, ctx);
+    countReader counted(capped, [&](std::int64_t n) {
         received += n;
         if (onProgress) onProgress(received, updater.Size);
     });

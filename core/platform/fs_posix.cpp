@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/platform/disk_space.h"
 #include "core/platform/fs.h"
 
 namespace runegate {
@@ -11,7 +12,10 @@ namespace runegate {
 namespace {
 
 std::unexpected<Error> sysFail(std::string_view op, std::string_view path, int err = errno) {
-    return fail(std::string(op) + " " + clipped(path) + ": " + std::strerror(err));
+    std::string prefix = std::string(op) + " " + clipped(path) + ": ";
+    // A full volume or quota is one cause for every caller to recognise, whatever the call.
+    if (err == ENOSPC || err == EDQUOT) return fail(Error::wrap(std::move(prefix), errDiskFull()));
+    return fail(prefix + std::strerror(err));
 }
 
 // The system reads a path up to its first NUL: "notes.txt\0x" would name notes.txt.

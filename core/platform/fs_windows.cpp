@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/platform/disk_space.h"
 #include "core/platform/fs.h"
 #include "core/platform/utf16.h"
 
@@ -11,7 +12,11 @@ namespace runegate {
 namespace {
 
 std::unexpected<Error> sysFail(std::string_view op, std::string_view path, DWORD code = GetLastError()) {
-    return fail(std::string(op) + " " + clipped(path) + ": " + windowsErrorText(code));
+    std::string prefix = std::string(op) + " " + clipped(path) + ": ";
+    // A full volume is one cause for every caller to recognise, whatever the call.
+    if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL)
+        return fail(Error::wrap(std::move(prefix), errDiskFull()));
+    return fail(prefix + windowsErrorText(code));
 }
 
 bool isSlash(wchar_t c) { return c == L'\\' || c == L'/'; }

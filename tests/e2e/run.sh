@@ -28,7 +28,7 @@ work="$root/build/e2e"
 
 all_roads=(fresh second_start no_ini no_server file_in_use self_update play one_launcher damaged_same_time store_patch
   server_lights https dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop killed_update
-  signed_self_update signed_rewritten damaged_trust)
+  signed_self_update signed_rewritten damaged_trust no_room)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
@@ -307,6 +307,11 @@ Website=
 Register=
 LoginServer=
 GameServer=
+
+; Optional - the most that updates download per second, in KB/s (1 KB = 1024 bytes),
+; so that you can play or watch a stream meanwhile. Empty or 0: no limit. Example:
+; DownloadLimit=2048
+DownloadLimit=
 EOF
   cmp "$road_dir/expected.ini" "$GAME/Runegate.ini" || fail "Runegate.ini differs from the default text"
   [ "$(log_since "$mark" | wc -l)" -eq 0 ] || fail "requests were made without an update address"
@@ -967,6 +972,34 @@ road_damaged_trust() {
   wait_until 20 launcher_ended || fail "the launcher did not exit after PLAY"
   wait_until 20 test -s "$GAME/bin/probe.txt" || fail "PLAY did not start bin/game.exe"
   [ ! -e "$GAME/system/probe.txt" ] || fail "PLAY started the built-in executable"
+}
+
+# The game folder on a drive too small for the update (a tmpfs that holds the launcher and
+# 1 MiB more; Wine asks the host for the free space of the volume under the folder): nothing
+# is fetched, the status line is red and is not the unreachable one, PLAY usable.
+road_no_room() {
+  [ "$(id -u)" -eq 0 ] || skip "needs root to mount a small volume"
+  unreachable_line
+  GAME="$road_dir/game"
+  mkdir -p "$GAME"
+  local size=$(($(stat -c %s "$exe") / 1024 + 1024))
+  mount -t tmpfs -o "size=${size}k" tmpfs "$GAME" || skip "can't mount a tmpfs here"
+  trap 'stop_wine; umount -l "$GAME"' EXIT
+  cp "$exe" "$GAME/Runegate.exe"
+  write_ini "http://127.0.0.1:$port/main/"
+  local free; free=$(df -B1 --output=avail "$GAME" | tail -1)
+  [ "$free" -lt "$(du -sb "$work/source" | cut -f1)" ] || fail "the small volume holds the whole game ($free bytes free)"
+  local mark; mark=$(log_mark)
+  start_launcher
+  await_play usable 60
+  shows_error || fail "no error in the status line ($SHOT)"
+  says_unreachable "$SHOT" && fail "the status line says the server is unreachable ($SHOT)"
+  close_launcher
+  [ "$(requested "$mark" '^/main/manifest\.json')" -ge 1 ] || fail "the manifest was not asked for"
+  [ "$(requested "$mark" '^/main/(files|chunks|indexes)/')" -eq 0 ] || fail "game files were fetched"
+  local extra; extra=$(find "$GAME" -type f ! -name Runegate.exe ! -name Runegate.ini ! -name Runegate.lock \
+    ! -name Runegate.cache ! -name Runegate.log)
+  [ -z "$extra" ] || fail "files appeared: $extra"
 }
 
 # ---------------------------------------------------------------------------------------

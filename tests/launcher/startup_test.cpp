@@ -34,8 +34,19 @@ TEST(ConfigTest, MissingIniGetsTheDefaultTextAndReadsBackEmpty) {
               "Website=\n"
               "Register=\n"
               "LoginServer=\n"
-              "GameServer=\n");
-    EXPECT_EQ(ini, (IniMap{{"updateurl", ""}, {"website", ""}, {"register", ""}, {"loginserver", ""}, {"gameserver", ""}}));
+              "GameServer=\n"
+              "\n"
+              "; Optional - the most that updates download per second, in KB/s (1 KB = 1024 bytes),\n"
+              "; so that you can play or watch a stream meanwhile. Empty or 0: no limit. Example:\n"
+              "; DownloadLimit=2048\n"
+              "DownloadLimit=\n");
+    EXPECT_EQ(ini, (IniMap{{"updateurl", ""},
+                           {"website", ""},
+                           {"register", ""},
+                           {"loginserver", ""},
+                           {"gameserver", ""},
+                           {"downloadlimit", ""}}));
+    EXPECT_EQ(configuredDownloadLimit(ini), 0);
     EXPECT_EQ(configuredUpdateURL(ini), "");
 }
 

@@ -15,6 +15,7 @@ struct EngineTestSeam {
     static void loadCache(Engine& e) { e.loadCache(); }
     static void saveCache(Engine& e) { e.saveCache(); }
     static void setIdleLimit(Engine& e, std::chrono::seconds limit) { e.idleLimit = limit; }
+    static auto& freeSpace(Engine& e) { return e.freeSpace; }
     template <class... Args>
     static auto get(Engine& e, Args&&... args) { return e.get(std::forward<Args>(args)...); }
     template <class... Args>

@@ -13,6 +13,8 @@
 #include "child_process.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
+#include "support/noise.h"
+#include "support/small_volume.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 #include "update_check.h"
@@ -204,6 +206,41 @@ TEST_F(SyncToolTest, TransfersSetsTheDownloadsInFlight) {
         if (r.path.starts_with("/files/")) asked.push_back(r.target);
     for (const auto& f : manifest.Files) expected.push_back("/files/" + f.Path + ".gz?h=" + f.Hash.substr(0, 12));
     EXPECT_EQ(asked, expected);
+}
+
+// --download-limit takes a whole number of KB/s; 0 is no cap.
+TEST_F(SyncToolTest, DownloadLimitTakesKilobytesASecond) {
+    Manifest manifest = publish({{"a.txt", "first"}, {"b/c.txt", "second"}});
+    for (const char* bad : {"x", "-1", "1.5", "2MB"}) {
+        ToolRun run = runTool({runegateSyncBin, "--download-limit", bad, game.path(), server.url("/")});
+        EXPECT_EQ(run.exitCode, 2) << bad;
+        EXPECT_TRUE(run.err.starts_with("usage: runegate-sync")) << bad << ": " << run.err;
+    }
+    EXPECT_EQ(runTool({runegateSyncBin, game.path(), server.url("/"), "--download-limit"}).exitCode, 2);
+    EXPECT_EQ(server.requests().size(), 0u);
+
+    for (const char* limit : {"0", "64"}) {
+        std::filesystem::remove_all(fsPath(game.file("b")));
+        ToolRun run = runTool({runegateSyncBin, "--download-limit", limit, game.path(), server.url("/")});
+        EXPECT_EQ(run.exitCode, 0) << limit << ": " << run.out << run.err;
+        expectGameMatches(manifest);
+    }
+}
+
+// A game folder on a volume too small for the update: nothing fetched, both figures named.
+TEST_F(SyncToolTest, TooLittleRoomEndsTheRunBeforeAnyDownload) {
+    TempDir outer;
+    SmallVolume volume(outer.file("vol"), "1m");
+    if (!volume.mounted()) GTEST_SKIP() << "can't mount a tmpfs here (needs root)";
+    publish({{"big.dat", noise(2 << 20, 3)}});
+
+    ToolRun run = runTool({runegateSyncBin, volume.path(), server.url("/")});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string last = lastLine(run.out);
+    EXPECT_TRUE(last.starts_with("Update failed: not enough free disk space: the update needs ")) << last;
+    EXPECT_TRUE(last.ends_with(" MB, 0 MB free") || last.ends_with(" MB, 1 MB free")) << last;
+    for (const auto& r : server.requests()) EXPECT_FALSE(r.path.starts_with("/files/")) << r.path;
+    for (const std::string& name : filesUnder(volume.path())) EXPECT_NE(name, "big.dat");
 }
 
 // Waits until the file holds text; false when it doesn't within a minute (a broken test, not

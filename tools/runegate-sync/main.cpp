@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "core/engine/engine.h"
 #include "core/engine/outcome.h"
 #include "core/engine/run_lines.h"
+#include "core/engine/rate_limiter.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
 #include "core/signing/public_key.h"
@@ -37,6 +39,8 @@ constexpr const char* usage =
     "  --mirror URL       another address that serves the same update folder, tried in order\n"
     "                     when a request to the update address fails (give it once per mirror)\n"
     "  --log FILE         append what the run did to FILE, as the launcher does to Runegate.log\n";
+    "  --download-limit KB  download at most KB kilobytes a second (1 KB = 1024 bytes), all transfers\n"
+    "                     together; 0 (the default) for no limit\n";
 constexpr unsigned mostTransfers = 16;
 
 struct Args {
@@ -44,6 +48,7 @@ struct Args {
     bool wait = false;  // for another run on the same folder to end, instead of giving up
     bool help = false;
     unsigned transfers = 0;  // 0: the engine's default
+    std::int64_t downloadLimit = 0;  // bytes per second; 0: no cap
     std::string gameFolder;
     std::string address;
     std::vector<P256Point> publicKeys;
@@ -71,6 +76,10 @@ std::optional<Args> parseArgs(int argc, char** argv) {
             auto n = i + 1 < argc ? transferCount(argv[++i]) : std::nullopt;
             if (!n) return std::nullopt;
             args.transfers = *n;
+        } else if (arg == "--download-limit") {
+            auto rate = i + 1 < argc ? rateFromKB(argv[++i]) : std::nullopt;
+            if (!rate) return std::nullopt;
+            args.downloadLimit = *rate;
         } else if (arg == "--help" || arg == "-h")
             args.help = true;
         else if (arg == "--public-key" && i + 1 < argc) {
@@ -148,6 +157,7 @@ int main(int argc, char** argv) {
     auto display = displayFor(std::cout);
     auto engine = NewEngine(args->gameFolder, args->address);
     if (args->transfers > 0) engine->Transfers = args->transfers;
+    engine->DownloadLimit = args->downloadLimit;
     engine->PublicKeys = args->publicKeys;
     engine->Mirrors = args->mirrors;
     if (!args->logFile.empty()) engine->Log = std::make_shared<RunLog>(args->logFile);

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "core/engine/address_list.h"
+#include "core/engine/rate_limiter.h"
 #include "core/platform/fs.h"
 
 namespace runegate {
@@ -21,7 +22,12 @@ const std::string_view defaultIniText =
     "Website=\n"
     "Register=\n"
     "LoginServer=\n"
-    "GameServer=\n";
+    "GameServer=\n"
+    "\n"
+    "; Optional - the most that updates download per second, in KB/s (1 KB = 1024 bytes),\n"
+    "; so that you can play or watch a stream meanwhile. Empty or 0: no limit. Example:\n"
+    "; DownloadLimit=2048\n"
+    "DownloadLimit=\n";
 
 namespace {
 
@@ -74,5 +80,6 @@ std::string configuredUpdateURL(const IniMap& ini) {
 std::string configuredPublicKeys(const IniMap& ini) { return value(ini, "publickey"); }
 
 std::vector<std::string> configuredMirrors(const IniMap& ini) { return parseAddresses(value(ini, "mirrorurls")); }
+std::int64_t configuredDownloadLimit(const IniMap& ini) { return rateFromKB(value(ini, "downloadlimit")).value_or(0); }
 
 }  // namespace runegate

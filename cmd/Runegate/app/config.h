@@ -2,6 +2,7 @@
 // Runegate.ini: reading it, writing the commented default when there is none, and the
 // settings the launcher starts with.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,8 @@ std::string configuredPublicKeys(const IniMap& ini);
 
 // The addresses in the INI value of mirrorurls: further addresses of the update folder.
 std::vector<std::string> configuredMirrors(const IniMap& ini);
+// The INI value of downloadlimit (KB/s) in bytes per second; 0, no cap, when it is empty, 0 or
+// not a whole number: a mistyped value must not keep the game from updating.
+std::int64_t configuredDownloadLimit(const IniMap& ini);
 
 }  // namespace runegate

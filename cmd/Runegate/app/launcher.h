@@ -24,6 +24,7 @@ struct Launcher {
     std::string publicKeys;    // "publickey" of the INI: the operator's keys, comma-separated
     std::vector<std::string> mirrors;  // "mirrorurls" of the INI: further addresses of the folder
     std::shared_ptr<RunLog> log;       // Runegate.log beside the launcher; none in tests
+    std::int64_t downloadLimit = 0;  // "downloadlimit" of the INI in bytes per second; 0: no cap
     HWND window = nullptr;     // set by window creation before any background task starts
 
     // Made by the first configured update run and kept for the rest of the process.

@@ -74,6 +74,7 @@ void updateRun(bool updated, bool full) {
         launcher.engine->PublicKeys = *keys;
         launcher.engine->Mirrors = launcher.mirrors;
         launcher.engine->Log = launcher.log;
+        launcher.engine->DownloadLimit = launcher.downloadLimit;
         launcher.engine->OnProgress = progressSink;
     }
     logAddresses(launcher.log.get(), *launcher.engine);

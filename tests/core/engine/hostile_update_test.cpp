@@ -43,6 +43,20 @@ protected:
     }
 };
 
+TEST_F(HostileUpdateTest, ASizeNoDiskHoldsIsRefusedUnfetched) {
+    FileEntry good = publish("good.txt", "good");
+    FileEntry hostile = publish("hostile.bin", "xyz");
+    hostile.Size = kMost;
+    auto result = run({good, hostile});
+    ASSERT_TRUE(result.error);
+    // The sum saturates at the largest size, read in MB rounded up.
+    const std::string needs = std::to_string(kMost / (std::int64_t{1} << 20) + 1) + " MB, ";
+    EXPECT_TRUE(result.error->text().starts_with("not enough free disk space: the update needs " + needs))
+        << result.error->text();
+    EXPECT_EQ(result.count, 0);
+    EXPECT_EQ(requestsFor("good.txt") + requestsFor("hostile.bin"), 0u);
+}
+
 TEST_F(HostileUpdateTest, SizesAtTheEdgeOf64BitsFailTheirFileOnly) {
     struct Row {
         const char* name;
@@ -58,6 +72,9 @@ TEST_F(HostileUpdateTest, SizesAtTheEdgeOf64BitsFailTheirFileOnly) {
         {"the largest compressed sizes", 3, kMost, 0},
         {"negative compressed sizes", 3, -7, -7},
     };
+    // A volume with room for any size, so that the downloads themselves meet these sizes
+    // (on a real one the room check refuses them first: ASizeNoDiskHoldsIsRefusedUnfetched).
+    EngineTestSeam::freeSpace(*engine) = [](const std::string&) -> Result<std::int64_t> { return kMost; };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::filesystem::remove_all(fsPath(game.file("good.txt")));

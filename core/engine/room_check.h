@@ -1,0 +1,31 @@
+#pragma once
+// Whether the files a run is about to fetch fit on the game folder's volume, asked before the
+// first byte of the download phase so that a disk too small fetches nothing at all.
+//
+// What a file costs: its full size less the size of the file it replaces, once it is in place;
+// while it is fetched, also the old file beside its temporary copy (which is renamed over it)
+// and, when it goes through the chunk store, its staged chunks, which are removed once it is
+// in place. The run needs the first for every file, and the second for the files that can be
+// in flight at once (the Transfers costliest), the staged chunks no more than the staging
+// folder's bound.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace runegate {
+
+struct PlannedWrite {
+    std::int64_t size = 0;      // the new file's size
+    std::int64_t replaced = 0;  // the size of the file now at its place; 0 when there is none
+    std::int64_t staged = 0;    // what its staged chunks may take; 0 when it isn't fetched by chunks
+};
+
+// The bytes the run may need at its fullest moment, with transfers files in flight at once.
+std::int64_t roomNeeded(std::span<const PlannedWrite> writes, unsigned transfers);
+
+// "not enough free disk space: the update needs <n> MB, <m> MB free"; the need rounded up,
+// the free space down (1 MB = 1024 * 1024 bytes), so that the first always reads larger.
+std::string noRoomText(std::int64_t needed, std::int64_t free);
+
+}  // namespace runegate

@@ -1,0 +1,10 @@
+#include "core/platform/disk_space.h"
+
+namespace runegate {
+
+const Error& errDiskFull() {
+    static const Error e("the disk is full", ErrorKind::Final);  // another attempt finds no more room
+    return e;
+}
+
+}  // namespace runegate

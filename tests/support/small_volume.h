@@ -1,0 +1,25 @@
+#pragma once
+// A volume of its own for tests of a full disk: a tmpfs of a given size mounted on a folder
+// (Linux; mounting needs root and a system that allows it), unmounted when the object goes.
+
+#include <string>
+
+namespace runegate::testing {
+
+class SmallVolume {
+public:
+    // Makes path and mounts a tmpfs of size ("1m", "512k") there; mounted() says whether it could.
+    SmallVolume(std::string path, const std::string& size);
+    ~SmallVolume();
+    SmallVolume(const SmallVolume&) = delete;
+    SmallVolume& operator=(const SmallVolume&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+}  // namespace runegate::testing
