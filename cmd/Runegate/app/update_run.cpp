@@ -37,19 +37,19 @@ std::string fetchFailureText(const Error& error) {
 void endWithoutServer(const std::string& status) {
     setStatus(status, true);
     allowPlay();
-    std::lock_guard lock(uiState.mu);
-    uiState.newsMessage = "News unavailable.";
+    postChange([](UiState& s) { s.newsMessage = "News unavailable."; }, false);
 }
 
 }  // namespace
 
 void updateRun(bool updated, bool full) {
-    {
-        std::lock_guard lock(uiState.mu);
-        uiState.busy = true;
-        uiState.canPlay = false;
-        uiState.showProgress = false;
-    }
+    postChange(
+        [](UiState& s) {
+            s.busy = true;
+            s.canPlay = false;
+            s.showProgress = false;
+        },
+        false);
     BusyGuard busyGuard;
 
     if (launcher.updateURL.empty()) {
@@ -79,18 +79,18 @@ void updateRun(bool updated, bool full) {
     }
 
     SyncResult result = launcher.engine->Sync(Context::background(), *manifest, full);
-    {
-        std::lock_guard lock(uiState.mu);
-        uiState.showProgress = false;
-        uiState.fileName.clear();
-    }
+    postChange(
+        [](UiState& s) {
+            s.showProgress = false;
+            s.fileName.clear();
+        },
+        false);
     setStatus(outcomeText(result, full, shortErr), result.error.has_value());
     allowPlay();
 }
 
 void applySettings(const Settings& s) {
-    std::lock_guard lock(uiState.mu);
-    Settings& current = uiState.settings;
+    Settings current = launcher.settings.get();
     for (auto field : {&Settings::ServerName, &Settings::WebsiteURL, &Settings::RegisterURL, &Settings::NewsURL,
                        &Settings::LoginServer, &Settings::GameServer}) {
         if (!(s.*field).empty()) current.*field = s.*field;
@@ -98,27 +98,26 @@ void applySettings(const Settings& s) {
     if (!s.GameExe.empty()) {
         if (auto clean = CleanRel(s.GameExe)) current.GameExe = *clean;
     }
+    launcher.settings.set(current);
+    postChange([current](UiState& state) { state.settings = current; }, false);
 }
 
 void progressSink(const Progress& p) {
-    {
-        std::lock_guard lock(uiState.mu);
-        uiState.status = p.Status;
-        uiState.statusIsError = false;
-        uiState.showProgress = true;
-        uiState.fileName = p.FileName;
-        uiState.fileFrac = frac(p.FileDone, p.FileTotal);
-        uiState.totalFrac = frac(p.AllDone, p.AllTotal);
-    }
-    refresh(false);
+    postChange(
+        [status = p.Status, fileName = p.FileName, fileFrac = frac(p.FileDone, p.FileTotal),
+         totalFrac = frac(p.AllDone, p.AllTotal)](UiState& s) {
+            s.status = status;
+            s.statusIsError = false;
+            s.showProgress = true;
+            s.fileName = fileName;
+            s.fileFrac = fileFrac;
+            s.totalFrac = totalFrac;
+        },
+        false);
 }
 
 void clearBusy() {
-    {
-        std::lock_guard lock(uiState.mu);
-        uiState.busy = false;
-    }
-    refresh(true);
+    postChange([](UiState& s) { s.busy = false; }, true);
 }
 
 std::string shortErr(const Error& error) {
