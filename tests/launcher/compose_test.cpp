@@ -119,6 +119,30 @@ TEST_F(ComposeTest, ProgressAreaFollowsShowProgressAndCanPlay) {
     }
 }
 
+TEST_F(ComposeTest, SpeedStandsUnderTheOverallBarWhileTheProgressAreaShows) {
+    struct Row {
+        const char* name;
+        bool showProgress;
+        const char* speed;
+        bool drawn;
+    };
+    const std::vector<Row> rows = {
+        {"downloading", true, "2.4 MB/s, 1:05 left", true},
+        {"not measured yet", true, "", false},
+        {"progress hidden", false, "2.4 MB/s, 1:05 left", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        set([&](UiState& s) {
+            s.showProgress = row.showProgress;
+            s.speed = row.speed;
+        });
+        render();
+        EXPECT_EQ(pixelsNotOf(grey, 400, 530, 710, 548) > 0, row.drawn);
+        EXPECT_EQ(pixelsNotOf(grey, 400, 519, 710, 530), 0) << "clear of the bar";
+    }
+}
+
 TEST_F(ComposeTest, PercentageIsTruncated) {
     auto percentage = [&](double totalFrac) {
         set([&](UiState& s) {

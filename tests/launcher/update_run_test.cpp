@@ -351,5 +351,28 @@ TEST_F(SettingsTest, ProgressReportFillsTheProgressArea) {
     EXPECT_EQ(repaints(), before + 1);  // the report's request is throttled, the status one forced
 }
 
+TEST_F(SettingsTest, DownloadReportsShowSpeedAndTimeLeftAndCheckingClearsThem) {
+    auto now = std::chrono::steady_clock::time_point(std::chrono::hours(3000));
+    launcher.clock = [&now] { return now; };
+    auto report = [](bool downloading, std::int64_t done) {
+        return Progress{downloading ? "Downloading 1 / 1" : "Checking files 1 / 1", "big.pak", done, 4'000'000,
+                        done, 4'000'000, downloading};
+    };
+    progressSink(report(false, 0));
+    progressSink(report(true, 0));
+    EXPECT_EQ(shown().speed, "") << "nothing measured yet";
+    now += std::chrono::seconds(1);
+    progressSink(report(true, 500'000));  // 500 kB in a second: 3.5 MB, 7 s to go
+    EXPECT_EQ(shown().speed, "500 kB/s, 0:07 left");
+    EXPECT_EQ(shown().status, "Downloading 1 / 1") << "the status line as it was";
+
+    progressSink(report(false, 0));  // the next run's checking phase
+    EXPECT_EQ(shown().speed, "");
+    progressSink(report(true, 0));
+    now += std::chrono::milliseconds(100);
+    progressSink(report(true, 100'000));
+    EXPECT_EQ(shown().speed, "") << "measured afresh";
+}
+
 }  // namespace
 }  // namespace runegate

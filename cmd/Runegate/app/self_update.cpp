@@ -43,6 +43,7 @@ void launcherProgress(std::int64_t done, std::int64_t total) {
         [fraction = frac(done, total)](UiState& s) {
             s.showProgress = true;
             s.fileName = "Runegate.exe";
+            s.speed.clear();
             s.fileFrac = fraction;
             s.totalFrac = fraction;
         },

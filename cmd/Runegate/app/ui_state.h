@@ -19,6 +19,7 @@ struct UiState {
     std::string fileName;
     double fileFrac = 0;   // 0 to 1
     double totalFrac = 0;  // 0 to 1
+    std::string speed;     // "2.4 MB/s, 1:05 left" while downloading, else empty
     bool showProgress = false;
     bool busy = false;     // an update run is in progress
     bool canPlay = false;  // PLAY may be used (together with busy being clear)

@@ -5,6 +5,7 @@
 #include "cmd/Runegate/app/self_update.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "core/engine/outcome.h"
+#include "core/engine/transfer_rate.h"
 #include "core/manifest/hash_file.h"
 #include "core/manifest/paths.h"
 #include "core/signing/public_key.h"
@@ -13,6 +14,10 @@
 namespace runegate {
 
 namespace {
+
+// How fast the download phase goes. Only progressSink uses it, and the engine makes its
+// reports one at a time.
+TransferRate downloadRate;
 
 // clearBusy is the last thing a run does, however it ends.
 struct BusyGuard {
@@ -83,6 +88,7 @@ void updateRun(bool updated, bool full) {
         [](UiState& s) {
             s.showProgress = false;
             s.fileName.clear();
+            s.speed.clear();
         },
         false);
     setStatus(outcomeText(result, full, shortErr), result.error.has_value());
@@ -103,15 +109,22 @@ void applySettings(const Settings& s) {
 }
 
 void progressSink(const Progress& p) {
+    if (p.Downloading) {
+        downloadRate.update(p.AllDone, launcher.clock());
+    } else {
+        downloadRate = TransferRate{};  // the checking phase: a download to come starts afresh
+    }
     postChange(
         [status = p.Status, fileName = p.FileName, fileFrac = frac(p.FileDone, p.FileTotal),
-         totalFrac = frac(p.AllDone, p.AllTotal)](UiState& s) {
+         totalFrac = frac(p.AllDone, p.AllTotal),
+         speed = p.Downloading ? speedAndTimeLeft(downloadRate, p.AllTotal - p.AllDone) : ""](UiState& s) {
             s.status = status;
             s.statusIsError = false;
             s.showProgress = true;
             s.fileName = fileName;
             s.fileFrac = fileFrac;
             s.totalFrac = totalFrac;
+            s.speed = speed;
         },
         false);
 }

@@ -15,7 +15,8 @@ void updateRun(bool updated, bool full);
 // window is shown them; a GameExe only when it is a clean relative path.
 void applySettings(const Settings& s);
 
-// The engine's progress callback: status line and both bars, throttled repaint.
+// The engine's progress callback: status line, both bars and, while downloading, the speed
+// and time left (launcher.clock's time); throttled repaint.
 void progressSink(const Progress& p);
 
 // Ends a run: busy cleared, forced repaint.

@@ -59,6 +59,8 @@ void progressArea(Canvas& canvas, const UiState& state) {
         bar(canvas, 30, 504, 710, 518, state.totalFrac);
         const int percent = static_cast<int>(100 * state.totalFrac);
         text(canvas, std::to_string(percent) + "%", 30, 503, 710, 519, "small", alignCentre, theme::light);
+        // Under the overall bar's right end, on the version text's line.
+        text(canvas, state.speed, 400, 530, 710, 548, "small", alignRight, theme::muted);
     } else if (state.canPlay) {
         bar(canvas, 30, 504, 710, 518, 1.0);
         text(canvas, "100%", 30, 503, 710, 519, "small", alignCentre, {30, 22, 8});
