@@ -2,6 +2,8 @@
 # Checks that the folders keep the architecture they show:
 #  - cmd/Runegate/app/ (what the launcher does) never includes a header of cmd/Runegate/window/;
 #  - a Windows system header appears only in the files that talk to Windows (the list below);
+#    none of them is in app/, which reaches the window only through launcher.window's calls
+#    and the changes it posts (ui_state.h);
 #  - the rooms of core/ stand on each other in one order (the list below): none includes a
 #    room above it, so the documents, paths, JSON, cache and hashing code stands below the engine.
 # Prints each offending line and fails when there is one.
@@ -14,9 +16,6 @@ windows_files=(
   'cmd/Runegate/window/*'            # the window and its pixels
   'cmd/Runegate/main.cpp'            # start-up and the message loop
   'cmd/Runegate/res/*.rc'            # the resource script
-  'cmd/Runegate/app/launcher.h'      # the window handle and the seam that posts to it
-  'cmd/Runegate/app/actions.cpp'     # minimise and close the window, the error box's icon
-  'cmd/Runegate/app/self_update.cpp' # close the window, remove the old launcher
   'core/platform/*_windows.cpp'      # the engine's one file per platform service
   'core/platform/*_winhttp.cpp'
   'core/platform/*_bcrypt.cpp'

@@ -56,12 +56,19 @@ int main() {
     launcher.log = std::make_shared<RunLog>(joinWindowsPath(launcher.exeDir, "Runegate.log"));
     logStart(launcher.log.get(), "Runegate", launcher.exeDir + (updated ? " (after a self-update)" : ""));
     launcher.downloadLimit = configuredDownloadLimit(ini);
-    // No task that touches uiState exists yet. The start-up run counts as busy from here,
-    // before the window takes input, so that an early FULL CHECK can't start a second run.
-    uiState.settings = startupSettings(ini);
-    uiState.busy = true;
+    // The start-up run counts as busy from the window's first picture, before it takes
+    // input, so that an early FULL CHECK can't start a second run.
+    const Settings settings = startupSettings(ini);
+    launcher.settings.set(settings);
+    postChange(
+        [settings](UiState& s) {
+            s.settings = settings;
+            s.busy = true;
+        },
+        false);
 
-    if (auto shown = createWindow(); !shown) exitWithoutWindow(shown.error());
+    auto window = createWindow();
+    if (!window) exitWithoutWindow(window.error());
     launcher.startTask([updated] { updateRun(updated, false); });
     launcher.startTask(statusLoop);
 

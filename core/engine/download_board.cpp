@@ -29,6 +29,13 @@ bool DownloadBoard::nameInFlight(std::size_t i) const {
     return std::ranges::any_of(running_, [&](std::size_t k) { return sameFileName(names_[k], names_[i]); });
 }
 
+// The files in place and the bytes in flight; while an attempt that started over (or a file
+// taken the other way, in more or fewer bytes) makes up what it lost, the bar holds.
+std::int64_t DownloadBoard::allDone() {
+    shownAll_ = std::max(shownAll_, addSizes(placedBytes_, runningBytes_));
+    return shownAll_;
+}
+
 void DownloadBoard::forget(Slot& slot) {
     runningBytes_ -= slot.received;
     slot.received = 0;
@@ -50,7 +57,7 @@ void DownloadBoard::received(std::size_t i, std::int64_t n) {
     std::lock_guard lock(mu_);
     slots_[i].received += n;
     runningBytes_ += n;
-    report_(head_, slots_[head_].received, slots_[head_].total, addSizes(placedBytes_, runningBytes_));
+    report_(head_, slots_[head_].received, slots_[head_].total, allDone());
 }
 
 void DownloadBoard::finish(std::size_t i, const Status& outcome) {
@@ -78,11 +85,11 @@ void DownloadBoard::finish(std::size_t i, const Status& outcome) {
 // was still coming gets its report now, and so does a file in flight that becomes the head.
 void DownloadBoard::advanceHead(std::size_t justFinished) {
     const std::size_t before = head_;
-    const std::int64_t allDone = addSizes(placedBytes_, runningBytes_);
+    const std::int64_t all = allDone();
     for (; head_ < slots_.size(); ++head_) {
         const Slot& slot = slots_[head_];
-        if (slot.state == State::placed && head_ != justFinished) report_(head_, slot.total, slot.total, allDone);
-        if (slot.state == State::running && head_ != before) report_(head_, slot.received, slot.total, allDone);
+        if (slot.state == State::placed && head_ != justFinished) report_(head_, slot.total, slot.total, all);
+        if (slot.state == State::running && head_ != before) report_(head_, slot.received, slot.total, all);
         if (slot.state == State::running || slot.state == State::waiting) break;
     }
 }

@@ -62,6 +62,7 @@ private:
     };
 
     bool nameInFlight(std::size_t i) const;
+    std::int64_t allDone();
     void forget(Slot& slot);
     void advanceHead(std::size_t justFinished);
 
@@ -78,6 +79,7 @@ private:
     std::size_t head_ = 0;              // the first file not finished: the one reported
     std::int64_t placedBytes_ = 0;      // the expected sizes of the files in place
     std::int64_t runningBytes_ = 0;     // received by the current attempts in flight
+    std::int64_t shownAll_ = 0;         // the most the overall bar has shown: it never goes back
     int placed_ = 0;
     bool stopped_ = false;
 };

@@ -38,6 +38,9 @@ struct Progress {
     std::int64_t FileTotal = 0;
     std::int64_t AllDone = 0;
     std::int64_t AllTotal = 0;
+    // A report of the download phase: AllDone and AllTotal count bytes on the wire, and
+    // AllDone never goes back.
+    bool Downloading = false;
 };
 
 // How a synchronisation run ended: the files put in place and, when it failed, why.

@@ -184,7 +184,7 @@ SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry
     }
     auto onReport = [&](std::size_t i, std::int64_t fileDone, std::int64_t fileTotal, std::int64_t allDone) {
         report(Progress{counted("Downloading %lld / %lld", i + 1, needed.size()), names[i], fileDone, fileTotal, allDone,
-                        downloadTotal});
+                        downloadTotal, true});
     };
     DownloadBoard board(ctx, names, sizes, onReport);
     requestSlots.setLimit(Transfers);

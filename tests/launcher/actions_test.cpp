@@ -49,25 +49,22 @@ protected:
         // The game folder's name has a space, and the launcher lies in it.
         launcher.exeDir = folder.file("Lineage II");
         launcher.exePath = joinPath(launcher.exeDir, "Runegate.exe");
-        std::lock_guard lock(uiState.mu);
-        uiState.settings.GameExe = "system/l2.exe";
+        shown().settings.GameExe = "system/l2.exe";
     }
     void flags(bool busy, bool canPlay) {
-        std::lock_guard lock(uiState.mu);
-        uiState.busy = busy;
-        uiState.canPlay = canPlay;
+        shown().busy = busy;
+        shown().canPlay = canPlay;
     }
-    bool busy() {
-        std::lock_guard lock(uiState.mu);
-        return uiState.busy;
-    }
+    // A click as the window makes it: on what the window shows.
+    void click(int index) { runegate::click(index, shown()); }
+    bool busy() { return shown().busy; }
 };
 
 TEST_F(ClickTest, CloseAndUnknownButtons) {
     click(btnClose);
-    EXPECT_EQ(posted(WM_CLOSE), 1);
+    EXPECT_EQ(closes(), 1);
     for (int index : {-1, 6, 100}) click(index);
-    EXPECT_EQ(posted(WM_CLOSE), 1);
+    EXPECT_EQ(closes(), 1);
     EXPECT_EQ(tasksStarted(), 0);
 }
 
@@ -91,7 +88,7 @@ TEST_F(ClickTest, PlayIsRefusedWhileBusyOrBeforePlayIsAllowed) {
         flags(isBusy, canPlay);
         click(btnPlay);
     }
-    EXPECT_EQ(posted(WM_CLOSE), 0);
+    EXPECT_EQ(closes(), 0);
     EXPECT_FALSE(statPath(joinPath(launcher.exeDir, "system\\probe.txt")));
 }
 
@@ -105,7 +102,7 @@ TEST_F(ClickTest, PlayStartsTheGameInItsFolderAndCloses) {
     ASSERT_TRUE(start);
     EXPECT_EQ(start->commandLine, "\"" + joinPath(systemDir, "l2.exe") + "\"");
     EXPECT_EQ(start->workDir, systemDir);
-    EXPECT_EQ(posted(WM_CLOSE), 1);
+    EXPECT_EQ(closes(), 1);
 }
 
 TEST_F(ClickTest, GameThatCantBeStartedIsExplained) {

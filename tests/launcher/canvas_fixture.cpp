@@ -2,22 +2,20 @@
 
 #include <windows.h>
 
-#include "cmd/Runegate/window/canvas.h"
-#include "cmd/Runegate/window/fonts.h"
 
 namespace runegate::testing {
 
+Canvas& testCanvas() {
+    static Canvas canvas;
+    return canvas;
+}
+
 void ensureCanvas() {
-    static const bool made = [] {
-        makeFonts();
-        makeCanvas();
-        return true;
-    }();
-    ASSERT_TRUE(made);
-    ASSERT_EQ(canvas.size(), canvasBytes) << "the canvas bitmap could not be made";
+    ASSERT_EQ(testCanvas().pixels().size(), canvasBytes) << "the canvas bitmap could not be made";
 }
 
 void paintCanvas(Colour colour, std::uint8_t fourth) {
+    const std::span<std::uint8_t> canvas = testCanvas().pixels();
     for (std::size_t i = 0; i < canvas.size(); i += 4) {
         canvas[i] = colour.b;
         canvas[i + 1] = colour.g;
@@ -29,7 +27,7 @@ void paintCanvas(Colour colour, std::uint8_t fourth) {
 namespace {
 
 Colour readPixel(int x, int y) {
-    const std::uint8_t* p = &canvas[y * canvasStride + x * 4];
+    const std::uint8_t* p = &testCanvas().pixels()[y * canvasStride + x * 4];
     return {p[2], p[1], p[0]};
 }
 
@@ -42,7 +40,7 @@ Colour pixelAt(int x, int y) {
 
 std::uint8_t fourthByteAt(int x, int y) {
     GdiFlush();
-    return canvas[y * canvasStride + x * 4 + 3];
+    return testCanvas().pixels()[y * canvasStride + x * 4 + 3];
 }
 
 int pixelsNotOf(Colour colour, int left, int top, int right, int bottom) {

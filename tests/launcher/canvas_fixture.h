@@ -1,12 +1,13 @@
 #pragma once
-// The canvas as window creation makes it (memory DC, 960 x 560 DIB section, fonts), for
-// tests that draw and then read pixels back.
+// A canvas as the window makes it (memory DC, 960 x 560 DIB section, fonts), for tests that
+// draw and then read pixels back.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <ostream>
 
+#include "cmd/Runegate/window/canvas.h"
 #include "cmd/Runegate/window/draw.h"
 
 namespace runegate {
@@ -19,7 +20,10 @@ inline std::ostream& operator<<(std::ostream& out, Colour c) {
 
 namespace runegate::testing {
 
-// Makes the canvas and the fonts on first use; they live for the test program.
+// The test program's one canvas, made on first use.
+Canvas& testCanvas();
+
+// Fails the test when the canvas bitmap could not be made.
 void ensureCanvas();
 
 // Every canvas pixel set to colour, with fourth as its fourth byte.

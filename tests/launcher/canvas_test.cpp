@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "canvas_fixture.h"
@@ -21,8 +22,10 @@ protected:
     void SetUp() override {
         ensureCanvas();
         paintCanvas(grey, 7);
-        SetBkMode(memDC, TRANSPARENT);
+        SetBkMode(canvas.dc(), TRANSPARENT);
     }
+
+    Canvas& canvas = testCanvas();
 };
 
 TEST_F(CanvasTest, FillBlendsEachChannelWithTruncatingIntegerArithmetic) {
@@ -40,7 +43,7 @@ TEST_F(CanvasTest, FillBlendsEachChannelWithTruncatingIntegerArithmetic) {
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "alpha " << row.alpha << " colour " << row.colour);
         paintCanvas(grey, 7);
-        fill(10, 10, 12, 12, row.alpha, row.colour);
+        fill(canvas, 10, 10, 12, 12, row.alpha, row.colour);
         EXPECT_EQ(pixelAt(11, 11), row.expected);
         EXPECT_EQ(fourthByteAt(11, 11), 7) << "the fourth byte is never written";
         EXPECT_EQ(pixelAt(12, 11), grey) << "right edge is exclusive";
@@ -64,10 +67,10 @@ TEST_F(CanvasTest, FillIsClippedToTheCanvas) {
     };
     const Colour ink{1, 2, 3};
     for (const Row& row : rows) {
-        SCOPED_TRACE(::testing::Message() << "fill(" << row.left << ", " << row.top << ", " << row.right
+        SCOPED_TRACE(::testing::Message() << "fill(canvas, " << row.left << ", " << row.top << ", " << row.right
                                           << ", " << row.bottom << ")");
         paintCanvas(grey);
-        fill(row.left, row.top, row.right, row.bottom, 255, ink);
+        fill(canvas, row.left, row.top, row.right, row.bottom, 255, ink);
         const int area = (row.drawnRight - row.drawnLeft) * (row.drawnBottom - row.drawnTop);
         EXPECT_EQ(pixelsNotOf(grey, 0, 0, canvasWidth, canvasHeight), area);
         EXPECT_EQ(pixelsNotOf(ink, row.drawnLeft, row.drawnTop, row.drawnRight, row.drawnBottom), 0);
@@ -76,7 +79,7 @@ TEST_F(CanvasTest, FillIsClippedToTheCanvas) {
 
 TEST_F(CanvasTest, FrameAroundTheCanvasColoursExactlyTheOutermostRing) {
     const Colour ink{120, 92, 38};
-    frame(0, 0, canvasWidth, canvasHeight, 255, ink);
+    frame(canvas, 0, 0, canvasWidth, canvasHeight, 255, ink);
     EXPECT_EQ(pixelsNotOf(ink, 0, 0, canvasWidth, 1), 0);
     EXPECT_EQ(pixelsNotOf(ink, 0, canvasHeight - 1, canvasWidth, canvasHeight), 0);
     EXPECT_EQ(pixelsNotOf(ink, 0, 0, 1, canvasHeight), 0);
@@ -98,7 +101,7 @@ TEST_F(CanvasTest, VgradRunsFromTheTopColourToTheBottomColour) {
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.height << " rows");
         paintCanvas(grey);
-        vgrad(40, 50, 45, 50 + row.height, top, bottom);
+        vgrad(canvas, 40, 50, 45, 50 + row.height, top, bottom);
         for (int i = 0; i < row.height; ++i) {
             EXPECT_EQ(pixelsNotOf(row.expected[i], 40, 50 + i, 45, 51 + i), 0) << "row " << i;
         }
@@ -108,7 +111,7 @@ TEST_F(CanvasTest, VgradRunsFromTheTopColourToTheBottomColour) {
 
 TEST_F(CanvasTest, DotFillsTheCircleInscribedInItsBox) {
     const Colour ink{90, 210, 110};
-    dot(682, 285, ink);
+    dot(canvas, 682, 285, ink);
     EXPECT_EQ(pixelAt(682, 285), ink);
     EXPECT_EQ(pixelAt(678, 285), ink);
     EXPECT_EQ(pixelAt(677, 280), grey) << "corner of the box is outside the circle";
@@ -129,9 +132,9 @@ TEST_F(CanvasTest, NewDibHasFourBytesPerPixel) {
 
 TEST_F(CanvasTest, TextDrawsAmpersandsAsThemselves) {
     // As mnemonic prefixes, "&&" would draw one ampersand and "&" none.
-    auto inked = [](const char* string) {
+    auto inked = [this](const char* string) {
         paintCanvas(grey);
-        text(string, 100, 100, 300, 140, "title", DT_SINGLELINE, {240, 236, 226});
+        text(canvas, string, 100, 100, 300, 140, "title", DT_SINGLELINE, {240, 236, 226});
         return pixelsNotOf(grey, 100, 100, 300, 140);
     };
     const int one = inked("&");
@@ -142,15 +145,15 @@ TEST_F(CanvasTest, TextDrawsAmpersandsAsThemselves) {
 TEST_F(CanvasTest, ShadowTextIsABlackCopyTwoPixelsRightAndDownUnderTheText) {
     const Colour ink{232, 194, 106};
     const unsigned flags = DT_SINGLELINE;
-    text("Rune", 102, 102, 302, 162, "title", flags, {0, 0, 0});
-    text("Rune", 100, 100, 300, 160, "title", flags, ink);
+    text(canvas, "Rune", 102, 102, 302, 162, "title", flags, {0, 0, 0});
+    text(canvas, "Rune", 100, 100, 300, 160, "title", flags, ink);
     GdiFlush();
-    const std::vector<std::uint8_t> expected(canvas.begin(), canvas.end());
+    const std::vector<std::uint8_t> expected(canvas.pixels().begin(), canvas.pixels().end());
 
     paintCanvas(grey, 7);
-    shadowText("Rune", 100, 100, 300, 160, "title", flags, ink);
+    shadowText(canvas, "Rune", 100, 100, 300, 160, "title", flags, ink);
     GdiFlush();
-    EXPECT_TRUE(std::equal(canvas.begin(), canvas.end(), expected.begin()));
+    EXPECT_TRUE(std::ranges::equal(canvas.pixels(), expected));
     EXPECT_GT(pixelsNotOf(grey, 100, 100, 302, 162), 0);
 }
 

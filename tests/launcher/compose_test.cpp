@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <vector>
 
 #include "canvas_fixture.h"
@@ -11,7 +10,6 @@
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/window/canvas.h"
 #include "cmd/Runegate/window/compose.h"
-#include "cmd/Runegate/window/picture.h"
 #include "launcher_fixture.h"
 
 namespace runegate::testing {
@@ -27,16 +25,18 @@ protected:
     void SetUp() override {
         LauncherTest::SetUp();
         ensureCanvas();
-        background.assign(canvasBytes, 100);
-        for (std::size_t i = 3; i < canvasBytes; i += 4) background[i] = 255;
+        canvas.background.assign(canvasBytes, 100);
+        for (std::size_t i = 3; i < canvasBytes; i += 4) canvas.background[i] = 255;
     }
 
-    // Changes uiState under its lock, as every writer does.
+    Canvas& canvas = testCanvas();
+    UiState state;
+
     template <class Change>
     void set(Change change) {
-        std::lock_guard lock(uiState.mu);
-        change(uiState);
+        change(state);
     }
+    void render() { runegate::render(canvas, state); }
 
     std::vector<Colour> region(int left, int top, int right, int bottom) {
         std::vector<Colour> pixels;
@@ -84,7 +84,7 @@ TEST_F(ComposeTest, BarFillsItsFractionOfTheInside) {
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "fraction " << row.fraction);
         paintCanvas(black);
-        bar(30, 490, 710, 498, row.fraction);
+        bar(canvas, 30, 490, 710, 498, row.fraction);
         for (Point p : row.points) EXPECT_EQ(pixelAt(p.x, p.y), p.expected) << p.x << ", " << p.y;
         EXPECT_EQ(pixelsNotOf(bronze, 30, 490, 710, 491), 0) << "frame";
         EXPECT_EQ(pixelsNotOf(bronze, 30, 497, 710, 498), 0) << "frame";
@@ -116,6 +116,30 @@ TEST_F(ComposeTest, ProgressAreaFollowsShowProgressAndCanPlay) {
         });
         render();
         for (Point p : row.points) EXPECT_EQ(pixelAt(p.x, p.y), p.expected) << p.x << ", " << p.y;
+    }
+}
+
+TEST_F(ComposeTest, SpeedStandsUnderTheOverallBarWhileTheProgressAreaShows) {
+    struct Row {
+        const char* name;
+        bool showProgress;
+        const char* speed;
+        bool drawn;
+    };
+    const std::vector<Row> rows = {
+        {"downloading", true, "2.4 MB/s, 1:05 left", true},
+        {"not measured yet", true, "", false},
+        {"progress hidden", false, "2.4 MB/s, 1:05 left", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        set([&](UiState& s) {
+            s.showProgress = row.showProgress;
+            s.speed = row.speed;
+        });
+        render();
+        EXPECT_EQ(pixelsNotOf(grey, 400, 530, 710, 548) > 0, row.drawn);
+        EXPECT_EQ(pixelsNotOf(grey, 400, 519, 710, 530), 0) << "clear of the bar";
     }
 }
 
@@ -319,7 +343,7 @@ TEST_F(ComposeTest, NewsPanelShowsThreeItemsOrTheMessage) {
             s.newsMessage = message;
         });
         render();
-        return std::vector<std::uint8_t>(canvas.begin(), canvas.end());
+        return std::vector<std::uint8_t>(canvas.pixels().begin(), canvas.pixels().end());
     };
     EXPECT_EQ(newsPanel(5, ""), newsPanel(3, "")) << "items after the third are not drawn";
     EXPECT_EQ(newsPanel(3, "Loading news..."), newsPanel(3, "")) << "the message only without items";

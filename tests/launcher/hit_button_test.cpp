@@ -81,19 +81,19 @@ TEST_F(BtnEnabledTest, TheRuleForEachButton) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         launcher.updateURL = row.url;
-        std::lock_guard lock(uiState.mu);
-        uiState.settings.WebsiteURL = row.website;
-        uiState.busy = row.busy;
-        uiState.canPlay = row.canPlay;
-        EXPECT_EQ(btnEnabled(row.index), row.expected);
+        UiState state;
+        state.settings.WebsiteURL = row.website;
+        state.busy = row.busy;
+        state.canPlay = row.canPlay;
+        EXPECT_EQ(btnEnabled(row.index, state), row.expected);
     }
 }
 
 TEST_F(BtnEnabledTest, RegisterNeedsItsAddress) {
-    std::lock_guard lock(uiState.mu);
-    EXPECT_FALSE(btnEnabled(btnRegister));
-    uiState.settings.RegisterURL = "https://example.org/register";
-    EXPECT_TRUE(btnEnabled(btnRegister));
+    UiState state;
+    EXPECT_FALSE(btnEnabled(btnRegister, state));
+    state.settings.RegisterURL = "https://example.org/register";
+    EXPECT_TRUE(btnEnabled(btnRegister, state));
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include "launcher_fixture.h"
 
-#include <algorithm>
-
 #include "cmd/Runegate/app/launcher.h"
-#include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/app/update_run.h"
 #include "cmd/Runegate/win32/windows_path.h"
 #include "core/platform/fs.h"
@@ -14,25 +11,6 @@ namespace runegate::testing {
 
 namespace {
 
-void resetUiState() {
-    std::lock_guard lock(uiState.mu);
-    uiState.status = "Starting...";
-    uiState.statusIsError = false;
-    uiState.fileName.clear();
-    uiState.fileFrac = 0;
-    uiState.totalFrac = 0;
-    uiState.showProgress = false;
-    uiState.busy = false;
-    uiState.canPlay = false;
-    uiState.news.clear();
-    uiState.newsMessage = "Loading news...";
-    uiState.loginStatus = 0;
-    uiState.gameStatus = 0;
-    uiState.settings = Settings{};
-    uiState.hover = -1;
-    uiState.pressed = -1;
-}
-
 std::string testFolder() {
     return folderOf(executablePath());
 }
@@ -40,21 +18,30 @@ std::string testFolder() {
 }  // namespace
 
 void LauncherTest::SetUp() {
-    resetUiState();
+    UiState earlierTests;
+    applyPostedChanges(earlierTests);  // what earlier tests left in the queue goes nowhere
+    shown_ = UiState{};
+    launcher.settings.set(Settings{});
     launcher.engine.reset();
     launcher.exePath.clear();
     launcher.exeDir = std::string(".");  // move-assigned: GCC 12 warns falsely (-Wrestrict) on assign from a literal
     launcher.updateURL.clear();
-    launcher.window = fakeWindow;
     launcher.publicKeys.clear();
 
     savedClock_ = launcher.clock;
-    savedPost_ = launcher.postMessage;
     savedStart_ = launcher.startTask;
-    launcher.postMessage = [this](HWND window, UINT message, WPARAM, LPARAM) {
-        EXPECT_EQ(window, fakeWindow);
-        std::lock_guard lock(mu_);
-        posted_.push_back(message);
+    launcher.window = {
+        .repaint =
+            [this] {
+                std::lock_guard lock(mu_);
+                ++repaints_;
+            },
+        .close =
+            [this] {
+                std::lock_guard lock(mu_);
+                ++closes_;
+            },
+        .minimize = [] {},
     };
     launcher.startTask = [this](std::function<void()> task) {
         std::lock_guard lock(mu_);
@@ -66,15 +53,24 @@ void LauncherTest::SetUp() {
 void LauncherTest::TearDown() {
     joinTasks();
     launcher.engine.reset();
-    launcher.window = nullptr;
+    launcher.window = {};
     launcher.clock = savedClock_;
-    launcher.postMessage = savedPost_;
     launcher.startTask = savedStart_;
 }
 
-int LauncherTest::posted(UINT message) const {
+int LauncherTest::repaints() const {
     std::lock_guard lock(mu_);
-    return static_cast<int>(std::count(posted_.begin(), posted_.end(), message));
+    return repaints_;
+}
+
+int LauncherTest::closes() const {
+    std::lock_guard lock(mu_);
+    return closes_;
+}
+
+UiState& LauncherTest::shown() {
+    applyPostedChanges(shown_);
+    return shown_;
 }
 
 void LauncherTest::joinTasks() {

@@ -1,7 +1,7 @@
 #pragma once
-// Test equipment for the launcher: a fresh uiState, a record of what is posted to the
-// window, background tasks that the test joins, and the probe program that stands in for
-// the game or a new launcher.
+// Test equipment for the launcher: a fresh window state that the test reads as the window
+// thread would, a record of what is asked of the window, background tasks that the test
+// joins, and the probe program that stands in for the game or a new launcher.
 
 #include <windows.h>
 
@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "cmd/Runegate/app/ui_state.h"
+
 namespace runegate::testing {
 
 class LauncherTest : public ::testing::Test {
@@ -23,8 +25,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // How many messages of this kind have been posted to the window so far.
-    int posted(UINT message) const;
+    // How many times the window has been asked to repaint, or to close, so far.
+    int repaints() const;
+    int closes() const;
+    // What the window shows: its state with every change posted so far applied, as the
+    // window thread applies them. The test may change it as the window thread would.
+    UiState& shown();
     // Waits for every background task started so far, and for those they started.
     void joinTasks();
     // Background tasks started so far.
@@ -34,11 +40,12 @@ protected:
 
 private:
     mutable std::mutex mu_;
-    std::vector<UINT> posted_;
+    int repaints_ = 0;
+    int closes_ = 0;
+    UiState shown_;
     std::vector<std::thread> tasks_;
     int started_ = 0;
     std::function<std::chrono::steady_clock::time_point()> savedClock_;
-    std::function<void(HWND, UINT, WPARAM, LPARAM)> savedPost_;
     std::function<void(std::function<void()>)> savedStart_;
 };
 

@@ -111,14 +111,12 @@ protected:
         LauncherTest::TearDown();
     }
     void addresses(const std::string& login, const std::string& game) {
-        std::lock_guard lock(uiState.mu);
-        uiState.settings.LoginServer = login;
-        uiState.settings.GameServer = game;
+        Settings settings;
+        settings.LoginServer = login;
+        settings.GameServer = game;
+        launcher.settings.set(settings);
     }
-    std::pair<std::int64_t, std::int64_t> lights() {
-        std::lock_guard lock(uiState.mu);
-        return {uiState.loginStatus, uiState.gameStatus};
-    }
+    std::pair<std::int64_t, std::int64_t> lights() { return {shown().loginStatus, shown().gameStatus}; }
 };
 
 TEST_F(StatusTest, CycleStoresBothResultsAndRepaints) {
@@ -132,10 +130,10 @@ TEST_F(StatusTest, CycleStoresBothResultsAndRepaints) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.login + " / " + row.game);
         addresses(row.login, row.game);
-        int before = posted(WM_APP);
+        int before = repaints();
         statusCycle();
         EXPECT_EQ(lights(), row.want);
-        EXPECT_EQ(posted(WM_APP), before + 1);
+        EXPECT_EQ(repaints(), before + 1);
     }
 }
 
@@ -185,19 +183,17 @@ TEST_F(NewsTest, ResultOrFallbackText) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        {
-            std::lock_guard lock(uiState.mu);
-            uiState.news = earlier;
-            uiState.newsMessage = "Loading news...";
-            uiState.settings.NewsURL = row.newsURL;
-        }
+        shown().news = earlier;
+        shown().newsMessage = "Loading news...";
+        Settings settings;
+        settings.NewsURL = row.newsURL;
+        launcher.settings.set(settings);
         server.route(row.newsURL.empty() ? "/update/news.json" : "/update/" + row.newsURL, row.answer);
-        int before = posted(WM_APP);
+        int before = repaints();
         loadNews();
-        std::lock_guard lock(uiState.mu);
-        EXPECT_EQ(uiState.news, row.wantNews);
-        EXPECT_EQ(uiState.newsMessage, row.wantMessage);
-        EXPECT_EQ(posted(WM_APP), before + 1);
+        EXPECT_EQ(shown().news, row.wantNews);
+        EXPECT_EQ(shown().newsMessage, row.wantMessage);
+        EXPECT_EQ(repaints(), before + 1);
     }
 }
 

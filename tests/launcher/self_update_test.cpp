@@ -100,15 +100,12 @@ TEST_F(SelfUpdateTest, SwapsStartsTheNewLauncherAndCloses) {
     EXPECT_EQ(readFile(launcher.exePath), newLauncher);
     EXPECT_EQ(readFile(oldPath), oldLauncher);
     EXPECT_FALSE(exists(launcher.exePath + ".new"));
-    EXPECT_EQ(posted(WM_CLOSE), 1);
-    {
-        std::lock_guard lock(uiState.mu);
-        EXPECT_EQ(uiState.status, "Updating Runegate...");
-        EXPECT_TRUE(uiState.showProgress);
-        EXPECT_EQ(uiState.fileName, "Runegate.exe");
-        EXPECT_DOUBLE_EQ(uiState.fileFrac, 1);
-        EXPECT_DOUBLE_EQ(uiState.totalFrac, 1);
-    }
+    EXPECT_EQ(closes(), 1);
+    EXPECT_EQ(shown().status, "Updating Runegate...");
+    EXPECT_TRUE(shown().showProgress);
+    EXPECT_EQ(shown().fileName, "Runegate.exe");
+    EXPECT_DOUBLE_EQ(shown().fileFrac, 1);
+    EXPECT_DOUBLE_EQ(shown().totalFrac, 1);
 
     removeOldLauncher();
     EXPECT_FALSE(exists(oldPath));
@@ -148,7 +145,7 @@ TEST_F(SelfUpdateTest, FailuresLeaveARunnableLauncher) {
         EXPECT_EQ(exists(oldPath) && readFile(oldPath) == oldLauncher, row.wantOld);
         EXPECT_FALSE(exists(newPath));
     }
-    EXPECT_EQ(posted(WM_CLOSE), 0);
+    EXPECT_EQ(closes(), 0);
 }
 
 TEST_F(SelfUpdateTest, DownloadProgressFillsBothBars) {
@@ -161,12 +158,12 @@ TEST_F(SelfUpdateTest, DownloadProgressFillsBothBars) {
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.done) + "/" + std::to_string(row.total));
         launcherProgress(row.done, row.total);
-        std::lock_guard lock(uiState.mu);
-        EXPECT_EQ(uiState.status, "Updating Runegate...");
-        EXPECT_TRUE(uiState.showProgress);
-        EXPECT_EQ(uiState.fileName, "Runegate.exe");
-        EXPECT_DOUBLE_EQ(uiState.fileFrac, row.want);
-        EXPECT_DOUBLE_EQ(uiState.totalFrac, row.want);
+        const UiState& s = shown();
+        EXPECT_EQ(s.status, "Updating Runegate...");
+        EXPECT_TRUE(s.showProgress);
+        EXPECT_EQ(s.fileName, "Runegate.exe");
+        EXPECT_DOUBLE_EQ(s.fileFrac, row.want);
+        EXPECT_DOUBLE_EQ(s.totalFrac, row.want);
     }
 }
 

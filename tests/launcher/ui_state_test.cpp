@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <utility>
+
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "launcher_fixture.h"
@@ -22,9 +26,9 @@ protected:
     // Whether a request at this moment reached the window.
     bool requestAt(std::chrono::milliseconds since, bool force) {
         now = std::chrono::steady_clock::time_point(std::chrono::hours(1000)) + since;
-        int before = posted(WM_APP);
+        int before = repaints();
         refresh(force);
-        return posted(WM_APP) > before;
+        return repaints() > before;
     }
 };
 
@@ -53,28 +57,55 @@ TEST_F(RefreshTest, UnforcedRequestsPassAtMostEvery33Milliseconds) {
 }
 
 TEST_F(RefreshTest, WithoutWindowNothingIsPostedButTheTimeIsStamped) {
-    launcher.window = nullptr;
+    auto repaint = std::exchange(launcher.window.repaint, nullptr);
     EXPECT_FALSE(requestAt(40ms, false));
-    launcher.window = fakeWindow;
+    launcher.window.repaint = repaint;
     EXPECT_FALSE(requestAt(50ms, false));  // 10 ms after the unposted request
     EXPECT_TRUE(requestAt(73ms, false));
 }
 
 TEST_F(RefreshTest, WritersSetTheirFieldsAndForceARepaint) {
-    int before = posted(WM_APP);
+    int before = repaints();
     setStatus("Update failed: x", true);
-    {
-        std::lock_guard lock(uiState.mu);
-        EXPECT_EQ(uiState.status, "Update failed: x");
-        EXPECT_TRUE(uiState.statusIsError);
-        EXPECT_FALSE(uiState.canPlay);
-    }
+    EXPECT_EQ(shown().status, "Update failed: x");
+    EXPECT_TRUE(shown().statusIsError);
+    EXPECT_FALSE(shown().canPlay);
     allowPlay();
-    {
-        std::lock_guard lock(uiState.mu);
-        EXPECT_TRUE(uiState.canPlay);
+    EXPECT_TRUE(shown().canPlay);
+    EXPECT_EQ(repaints(), before + 2);  // both at the same instant, both forced
+}
+
+TEST_F(RefreshTest, PostedChangesReachTheWindowInOrderOnlyWhenItTakesThem) {
+    setStatus("first", false);
+    postChange([](UiState& s) { s.status += ", second"; }, false);
+    setStatus(shown().status + ", third", true);
+    EXPECT_EQ(shown().status, "first, second, third");
+    EXPECT_TRUE(shown().statusIsError);
+
+    // A change waits in the queue, whether or not its repaint request went through.
+    UiState other;
+    postChange([](UiState& s) { s.loginStatus = 1; }, false);
+    EXPECT_EQ(other.loginStatus, 0);
+    applyPostedChanges(other);
+    EXPECT_EQ(other.loginStatus, 1);
+    applyPostedChanges(other = UiState{});
+    EXPECT_EQ(other.loginStatus, 0) << "a change is applied once";
+}
+
+TEST_F(RefreshTest, ChangesPostedFromManyThreadsAllArrive) {
+    constexpr int threads = 4, each = 500;
+    std::atomic<int> done = 0;
+    std::vector<std::jthread> posters;
+    for (int t = 0; t < threads; ++t) {
+        posters.emplace_back([&done] {
+            for (int i = 0; i < each; ++i) postChange([](UiState& s) { ++s.gameStatus; }, false);
+            ++done;
+        });
     }
-    EXPECT_EQ(posted(WM_APP), before + 2);  // both at the same instant, both forced
+    // The window takes changes while they are being posted.
+    while (done < threads) shown();
+    posters.clear();
+    EXPECT_EQ(shown().gameStatus, threads * each);
 }
 
 TEST(FracTest, QuotientBetweenZeroAndOne) {

@@ -29,10 +29,8 @@ struct Outcome {
     Settings settings;
 };
 
-Outcome outcome() {
-    std::lock_guard lock(uiState.mu);
-    return {uiState.status,   uiState.statusIsError, uiState.canPlay,     uiState.busy,    uiState.showProgress,
-            uiState.fileName, uiState.newsMessage,   uiState.news,        uiState.settings};
+Outcome outcomeOf(const UiState& s) {
+    return {s.status, s.statusIsError, s.canPlay, s.busy, s.showProgress, s.fileName, s.newsMessage, s.news, s.settings};
 }
 
 std::string manifestJson(const std::vector<FileEntry>& files, const std::string& members = "") {
@@ -63,6 +61,8 @@ protected:
     void serveManifest(const std::vector<FileEntry>& files, const std::string& members = "") {
         server.route("/update/manifest.json", respondWith(200, manifestJson(files, members)));
     }
+    // What the window shows once it has taken every change posted so far.
+    Outcome outcome() { return outcomeOf(shown()); }
     int requestsFor(const std::string& path) const {
         int n = 0;
         for (const auto& r : server.requests()) n += r.path == path;
@@ -80,7 +80,7 @@ TEST_F(UpdateRunTest, WithoutUpdateAddressThePlayerCanStillPlay) {
     EXPECT_FALSE(o.busy);
     EXPECT_EQ(launcher.engine, nullptr);
     EXPECT_TRUE(server.requests().empty());
-    EXPECT_GT(posted(WM_APP), 0);
+    EXPECT_GT(repaints(), 0);
 }
 
 TEST_F(UpdateRunTest, UnreachableServerSaysSoAndKeepsLoadedNews) {
@@ -95,10 +95,7 @@ TEST_F(UpdateRunTest, UnreachableServerSaysSoAndKeepsLoadedNews) {
     const NewsItem earlier{"1 Dec", "Loaded before", "text"};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        {
-            std::lock_guard lock(uiState.mu);
-            uiState.news = {earlier};
-        }
+        shown().news = {earlier};
         server.route("/update/manifest.json", row.answer);
         updateRun(true, true);
         Outcome o = outcome();
@@ -119,10 +116,7 @@ TEST_F(UpdateRunTest, UpToDateRunAppliesSettingsAndLoadsNews) {
     std::string news = "[";
     for (int i = 1; i <= 5; ++i) news += (i > 1 ? "," : "") + std::string(R"({"date":"d","title":"t)") + std::to_string(i) + R"(","text":"x"})";
     server.route("/update/feed/news.json", respondWith(200, news + "]"));
-    {
-        std::lock_guard lock(uiState.mu);
-        uiState.settings = Settings{"Kestrana", "https://site", "", "", "", "", "system/l2.exe"};
-    }
+    launcher.settings.set(Settings{"Kestrana", "https://site", "", "", "", "", "system/l2.exe"});
 
     updateRun(false, false);
     joinTasks();
@@ -234,7 +228,7 @@ TEST_F(UpdateRunTest, LauncherIsLeftAloneWhenNoReplacementIsDue) {
     }
     EXPECT_EQ(requestsFor("/update/Runegate.exe"), 0);
     EXPECT_EQ(readFile(launcher.exePath), own);
-    EXPECT_EQ(posted(WM_CLOSE), 0);
+    EXPECT_EQ(closes(), 0);
 }
 
 TEST_F(UpdateRunTest, DifferentLauncherIsReplacedInsteadOfSyncing) {
@@ -252,7 +246,7 @@ TEST_F(UpdateRunTest, DifferentLauncherIsReplacedInsteadOfSyncing) {
     EXPECT_EQ(o.status, "Updating Runegate...");
     EXPECT_FALSE(o.canPlay);  // the window is closing
     EXPECT_FALSE(o.busy);
-    EXPECT_EQ(posted(WM_CLOSE), 1);
+    EXPECT_EQ(closes(), 1);
     EXPECT_EQ(readFile(launcher.exePath), newLauncher);
     EXPECT_EQ(requestsFor("/update/files/system/l2.exe.gz"), 0);
 }
@@ -356,30 +350,50 @@ TEST_F(SettingsTest, NonEmptyValuesAndCleanGameExeReplace) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        {
-            std::lock_guard lock(uiState.mu);
-            uiState.settings = start;
-        }
+        launcher.settings.set(start);
         applySettings(row.incoming);
-        std::lock_guard lock(uiState.mu);
-        EXPECT_EQ(uiState.settings, row.want);
+        EXPECT_EQ(launcher.settings.get(), row.want) << "for the news and status tasks";
+        EXPECT_EQ(shown().settings, row.want) << "on the screen";
     }
 }
 
 TEST_F(SettingsTest, ProgressReportFillsTheProgressArea) {
     launcher.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::hours(2000)); };
     refresh(true);
-    int before = posted(WM_APP);
+    int before = repaints();
     setStatus("Connecting to update server...", true);
     progressSink(Progress{"Downloading 1 / 2", "system/l2.exe", 30, 60, 90, 60});
-    std::lock_guard lock(uiState.mu);
-    EXPECT_EQ(uiState.status, "Downloading 1 / 2");
-    EXPECT_FALSE(uiState.statusIsError);
-    EXPECT_TRUE(uiState.showProgress);
-    EXPECT_EQ(uiState.fileName, "system/l2.exe");
-    EXPECT_DOUBLE_EQ(uiState.fileFrac, 0.5);
-    EXPECT_DOUBLE_EQ(uiState.totalFrac, 1);
-    EXPECT_EQ(posted(WM_APP), before + 1);  // the report's request is throttled, the status one forced
+    const UiState& s = shown();
+    EXPECT_EQ(s.status, "Downloading 1 / 2");
+    EXPECT_FALSE(s.statusIsError);
+    EXPECT_TRUE(s.showProgress);
+    EXPECT_EQ(s.fileName, "system/l2.exe");
+    EXPECT_DOUBLE_EQ(s.fileFrac, 0.5);
+    EXPECT_DOUBLE_EQ(s.totalFrac, 1);
+    EXPECT_EQ(repaints(), before + 1);  // the report's request is throttled, the status one forced
+}
+
+TEST_F(SettingsTest, DownloadReportsShowSpeedAndTimeLeftAndCheckingClearsThem) {
+    auto now = std::chrono::steady_clock::time_point(std::chrono::hours(3000));
+    launcher.clock = [&now] { return now; };
+    auto report = [](bool downloading, std::int64_t done) {
+        return Progress{downloading ? "Downloading 1 / 1" : "Checking files 1 / 1", "big.pak", done, 4'000'000,
+                        done, 4'000'000, downloading};
+    };
+    progressSink(report(false, 0));
+    progressSink(report(true, 0));
+    EXPECT_EQ(shown().speed, "") << "nothing measured yet";
+    now += std::chrono::seconds(1);
+    progressSink(report(true, 500'000));  // 500 kB in a second: 3.5 MB, 7 s to go
+    EXPECT_EQ(shown().speed, "500 kB/s, 0:07 left");
+    EXPECT_EQ(shown().status, "Downloading 1 / 1") << "the status line as it was";
+
+    progressSink(report(false, 0));  // the next run's checking phase
+    EXPECT_EQ(shown().speed, "");
+    progressSink(report(true, 0));
+    now += std::chrono::milliseconds(100);
+    progressSink(report(true, 100'000));
+    EXPECT_EQ(shown().speed, "") << "measured afresh";
 }
 
 }  // namespace

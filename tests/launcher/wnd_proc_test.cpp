@@ -1,15 +1,16 @@
-// The window procedure's handling of the pointer: hover, press, click and cursor. The
-// messages are handed to it directly; the fixture's window handle is not a real window, so
-// the repaints it asks for go nowhere, and a click on close shows as a posted WM_CLOSE.
+// The window's handling of the pointer: hover, press, click and cursor. The messages are
+// handed to the window's object directly; the fixture's window handle is not a real window,
+// so the repaints it asks for go nowhere, and a click on close shows as a request to close.
 
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/ui_state.h"
-#include "cmd/Runegate/window/wnd_proc.h"
+#include "cmd/Runegate/window/buttons.h"
+#include "cmd/Runegate/window/launcher_window.h"
 #include "launcher_fixture.h"
 
 namespace runegate::testing {
@@ -17,24 +18,18 @@ namespace {
 
 class WndProcTest : public LauncherTest {
 protected:
-    void SetUp() override {
-        LauncherTest::SetUp();
-        arrowCursor = LoadCursorW(nullptr, IDC_ARROW);
-        handCursor = LoadCursorW(nullptr, IDC_HAND);
-    }
+    LauncherWindow window;
+    const HCURSOR arrowCursor = LoadCursorW(nullptr, IDC_ARROW);
+    const HCURSOR handCursor = LoadCursorW(nullptr, IDC_HAND);
 
-    void send(UINT message, int x, int y) {
-        wndProc(fakeWindow, message, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+    LRESULT send(UINT message, int x, int y) {
+        return window.handle(fakeWindow, message, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
     }
+    // What another thread posted, taken as the window takes it.
+    void takePosted() { window.handle(fakeWindow, WM_APP, 0, 0); }
 
-    std::int64_t hover() {
-        std::lock_guard lock(uiState.mu);
-        return uiState.hover;
-    }
-    std::int64_t pressed() {
-        std::lock_guard lock(uiState.mu);
-        return uiState.pressed;
-    }
+    std::int64_t hover() const { return window.state().hover; }
+    std::int64_t pressed() const { return window.state().pressed; }
 };
 
 TEST_F(WndProcTest, HoverFollowsThePointer) {
@@ -51,7 +46,7 @@ TEST_F(WndProcTest, HoverFollowsThePointer) {
         EXPECT_EQ(hover(), row.expected);
     }
     send(WM_MOUSEMOVE, 930, 20);
-    wndProc(fakeWindow, WM_MOUSELEAVE, 0, 0);
+    window.handle(fakeWindow, WM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(hover(), -1) << "leaving the window";
 }
 
@@ -69,11 +64,11 @@ TEST_F(WndProcTest, ClickIsPressAndReleaseOverTheSameUsableButton) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const int before = posted(WM_CLOSE);
+        const int before = closes();
         send(WM_LBUTTONDOWN, row.downX, row.downY);
         send(WM_LBUTTONUP, row.upX, row.upY);
         EXPECT_EQ(pressed(), -1);
-        EXPECT_EQ(posted(WM_CLOSE) - before, row.closes);
+        EXPECT_EQ(closes() - before, row.closes);
     }
 }
 
@@ -107,15 +102,37 @@ TEST_F(WndProcTest, CursorIsTheHandOverAUsableButton) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        {
-            std::lock_guard lock(uiState.mu);
-            uiState.hover = row.hover;
-            uiState.settings.WebsiteURL = row.website;
-        }
+        postChange([&row](UiState& s) { s.settings.WebsiteURL = row.website; }, false);
+        takePosted();
+        // The pointer onto the button, or off every button.
+        const POINT at = row.hover == -1 ? POINT{100, 100} : POINT{buttons[row.hover].L, buttons[row.hover].T};
+        send(WM_MOUSEMOVE, at.x, at.y);
+        ASSERT_EQ(hover(), row.hover);
         SetCursor(nullptr);
-        EXPECT_EQ(wndProc(fakeWindow, WM_SETCURSOR, 0, HTCLIENT), 1);
+        EXPECT_EQ(window.handle(fakeWindow, WM_SETCURSOR, 0, HTCLIENT), 1);
         EXPECT_EQ(GetCursor(), row.hand ? handCursor : arrowCursor);
     }
+}
+
+TEST_F(WndProcTest, ASecondClickOnFullCheckFindsTheRunBusy) {
+    launcher.updateURL = "http://127.0.0.1:1/";  // nothing listens: the run ends soon
+    for (int click = 0; click < 2; ++click) {
+        send(WM_LBUTTONDOWN, 800, 400);
+        send(WM_LBUTTONUP, 800, 400);
+    }
+    EXPECT_TRUE(window.state().busy);
+    EXPECT_EQ(tasksStarted(), 1);
+    joinTasks();
+    takePosted();
+    EXPECT_FALSE(window.state().busy) << "the run has ended";
+}
+
+TEST_F(WndProcTest, WhatOtherThreadsPostShowsOnlyOnceTheWindowTakesIt) {
+    std::jthread worker([] { setStatus("Connecting to update server...", false); });
+    worker.join();
+    EXPECT_EQ(window.state().status, "Starting...");
+    takePosted();
+    EXPECT_EQ(window.state().status, "Connecting to update server...");
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TEST(TerminalProgressTest, LineShowsStatusBarAndFileWithinTheWidth) {
         Progress p;
         std::size_t width;
         std::string want;
+        std::string speed;  // none unless given
     };
     const std::vector<Row> rows = {
         {"a quarter", progress("Downloading 1 / 2", "system/l2.exe", 50, 200), 80,
@@ -72,11 +73,34 @@ TEST(TerminalProgressTest, LineShowsStatusBarAndFileWithinTheWidth) {
         {"cut to the width less one", progress("Checking files 1 / 1", "a.txt", 0, 0), 13, "Checking fil"},
         {"a character is one column and is never split",
          progress("Downloading 1 / 1", "\xC3\xA9t\xC3\xA9.txt", 0, 0), 23, "Downloading 1 / 1  \xC3\xA9t\xC3\xA9"},
+        {"speed between the bar and the file", progress("Downloading 1 / 2", "system/l2.exe", 50, 200), 100,
+         "Downloading 1 / 2  [#####---------------] 25%  2.4 MB/s, 1:05 left  system/l2.exe", "2.4 MB/s, 1:05 left"},
+        {"the end goes first when it does not fit", progress("Downloading 1 / 2", "system/l2.exe", 50, 200), 60,
+         "Downloading 1 / 2  [#####---------------] 25%  2.4 MB/s, 1:", "2.4 MB/s, 1:05 left"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(progressLine(row.p, row.width), row.want);
+        EXPECT_EQ(progressLine(row.p, row.width, row.speed), row.want);
     }
+}
+
+TEST(TerminalProgressTest, ShowsTheSpeedAndTimeLeftOfTheDownloadPhaseOnly) {
+    std::ostringstream out;
+    TerminalProgress terminal(out, 100);
+    auto downloading = [](std::int64_t done) {
+        Progress p = progress("Downloading 1 / 1", "big.pak", done, 10'000'000);
+        p.Downloading = true;
+        return p;
+    };
+    // 1 MB/s for a second: a tenth done, nine seconds left.
+    for (int ms = 0; ms <= 1000; ms += 100) terminal.report(downloading(ms * 1000), at(ms));
+    EXPECT_TRUE(out.str().ends_with("\r" + progressLine(downloading(1'000'000), 100, "1.0 MB/s, 0:09 left") + "\x1b[K"))
+        << out.str();
+
+    // Checking again (a second run's start): no speed, and a download after it is measured afresh.
+    terminal.report(progress("Checking files 1 / 1", "big.pak", 0, 10'000'000), at(1100));
+    terminal.report(downloading(0), at(1200));
+    EXPECT_TRUE(out.str().ends_with("\r" + progressLine(downloading(0), 100) + "\x1b[K")) << out.str();
 }
 
 }  // namespace

@@ -33,17 +33,24 @@ std::string fitColumns(const std::string& text, std::size_t columns) {
 
 }  // namespace
 
-std::string progressLine(const Progress& p, std::size_t width) {
+std::string progressLine(const Progress& p, std::size_t width, const std::string& speed) {
     std::string line = p.Status;
     if (p.AllTotal > 0) line += "  " + bar(fraction(p.AllDone, p.AllTotal));
+    if (!speed.empty()) line += "  " + speed;
     if (!p.FileName.empty()) line += "  " + p.FileName;
     return fitColumns(line, width > 0 ? width - 1 : 0);
 }
 
 void TerminalProgress::report(const Progress& progress, Clock::time_point now) {
+    if (progress.Downloading) {
+        rate_.update(progress.AllDone, now);
+    } else {
+        rate_ = TransferRate{};
+    }
     if (lastDraw_ && now - *lastDraw_ < redrawInterval) return;
     lastDraw_ = now;
-    out_ << '\r' << progressLine(progress, width_) << clearToEnd << std::flush;
+    const std::string speed = progress.Downloading ? speedAndTimeLeft(rate_, progress.AllTotal - progress.AllDone) : "";
+    out_ << '\r' << progressLine(progress, width_, speed) << clearToEnd << std::flush;
 }
 
 void TerminalProgress::finish() {

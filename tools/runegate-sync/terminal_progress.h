@@ -6,13 +6,15 @@
 #include <ostream>
 #include <string>
 
+#include "core/engine/transfer_rate.h"
 #include "tools/runegate-sync/progress_display.h"
 
 namespace runegate::sync {
 
-// The status, a bar and percentage for the phase (when it has a total), and the file name,
-// cut to fit in width columns less one, so the terminal never wraps it.
-std::string progressLine(const Progress& progress, std::size_t width);
+// The status, a bar and percentage for the phase (when it has a total), speed (the speed and
+// time left, when there are any) and the file name, cut to fit in width columns less one, so
+// the terminal never wraps it.
+std::string progressLine(const Progress& progress, std::size_t width, const std::string& speed = "");
 
 class TerminalProgress : public ProgressDisplay {
 public:
@@ -26,6 +28,7 @@ private:
     std::ostream& out_;
     std::size_t width_;
     std::optional<Clock::time_point> lastDraw_;
+    TransferRate rate_;  // of the download phase, fed with every report
 };
 
 }  // namespace runegate::sync

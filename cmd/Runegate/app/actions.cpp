@@ -1,7 +1,5 @@
 #include "cmd/Runegate/app/actions.h"
 
-#include <windows.h>
-
 #include <algorithm>
 
 #include "cmd/Runegate/app/launcher.h"
@@ -17,61 +15,50 @@ namespace runegate {
 namespace {
 
 void fullCheck() {
-    {
-        std::lock_guard lock(uiState.mu);
-        uiState.busy = true;
-    }
+    postChange([](UiState& s) { s.busy = true; }, true);
     launcher.startTask([] { updateRun(true, true); });
 }
 
 void play(const std::string& gameExe) {
     if (auto started = startGame(gameExe); !started) {
-        messageBox("Runegate", started.error().text(), MB_ICONERROR);
+        errorBox("Runegate", started.error().text());
         return;
     }
-    launcher.postMessage(launcher.window, WM_CLOSE, 0, 0);
+    launcher.window.close();
 }
 
 }  // namespace
 
-bool btnEnabled(std::int64_t index) {
+bool btnEnabled(std::int64_t index, const UiState& state) {
     switch (index) {
         case -1: return false;
-        case btnWebsite: return !uiState.settings.WebsiteURL.empty();
-        case btnRegister: return !uiState.settings.RegisterURL.empty();
-        case btnFullCheck: return !uiState.busy && !launcher.updateURL.empty();
-        case btnPlay: return !uiState.busy && uiState.canPlay;
+        case btnWebsite: return !state.settings.WebsiteURL.empty();
+        case btnRegister: return !state.settings.RegisterURL.empty();
+        case btnFullCheck: return !state.busy && !launcher.updateURL.empty();
+        case btnPlay: return !state.busy && state.canPlay;
         default: return true;
     }
 }
 
-void click(int index) {
-    Settings settings;
-    bool busy, canPlay;
-    {
-        std::lock_guard lock(uiState.mu);
-        settings = uiState.settings;
-        busy = uiState.busy;
-        canPlay = uiState.canPlay;
-    }
+void click(int index, const UiState& state) {
     switch (index) {
     case btnClose:
-        launcher.postMessage(launcher.window, WM_CLOSE, 0, 0);
+        launcher.window.close();
         break;
     case btnMinimize:
-        ShowWindow(launcher.window, SW_MINIMIZE);
+        launcher.window.minimize();
         break;
     case btnWebsite:
-        openURL(settings.WebsiteURL);
+        openURL(state.settings.WebsiteURL);
         break;
     case btnRegister:
-        openURL(settings.RegisterURL);
+        openURL(state.settings.RegisterURL);
         break;
     case btnFullCheck:
-        if (!busy) fullCheck();
+        if (!state.busy) fullCheck();
         break;
     case btnPlay:
-        if (!busy && canPlay) play(settings.GameExe);
+        if (!state.busy && state.canPlay) play(state.settings.GameExe);
         break;
     default:
         break;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cmd/Runegate/app/ui_state.h"
 #include "core/platform/error.h"
 
 namespace runegate {
@@ -19,12 +20,13 @@ enum ButtonId : int {
     buttonCount = 6,
 };
 
-// Whether button index (or -1 for none) can be used now. The caller holds uiState.mu.
-bool btnEnabled(std::int64_t index);
+// Whether button index (or -1 for none) can be used now, with state on the screen.
+bool btnEnabled(std::int64_t index, const UiState& state);
 
-// What a click on button index does. Called on the window thread with no lock held; any
-// other index does nothing.
-void click(int index);
+// What a click on button index does, with state on the screen. Called on the window thread,
+// which applies at once what the action posts (FULL CHECK's busy flag, say), so a second
+// click already sees it. Any other index does nothing.
+void click(int index, const UiState& state);
 
 // Starts the game executable gameExe ("/"-separated, relative to launcher.exeDir) in its own
 // folder without waiting. The error's text is what the player is told.

@@ -6,7 +6,6 @@ namespace runegate {
 
 Launcher launcher{
     .startTask = [](std::function<void()> task) { std::thread(std::move(task)).detach(); },
-    .postMessage = [](HWND window, UINT message, WPARAM w, LPARAM l) { PostMessageW(window, message, w, l); },
     .clock = [] { return std::chrono::steady_clock::now(); },
     .statusPause = [](std::chrono::nanoseconds pause) { std::this_thread::sleep_for(pause); },
     .cleanupPause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },

@@ -6,22 +6,17 @@
 namespace runegate {
 
 void loadNews() {
-    std::string address;
-    {
-        std::lock_guard lock(uiState.mu);
-        address = uiState.settings.NewsURL;
+    auto news = launcher.engine->FetchNews(Context::background(), launcher.settings.get().NewsURL);
+    if (!news || news->empty()) {
+        postChange([](UiState& s) { s.newsMessage = "No news yet."; }, true);
+        return;
     }
-    auto news = launcher.engine->FetchNews(Context::background(), address);
-    {
-        std::lock_guard lock(uiState.mu);
-        if (!news || news->empty()) {
-            uiState.newsMessage = "No news yet.";
-        } else {
-            uiState.news = std::move(*news);
-            uiState.newsMessage.clear();
-        }
-    }
-    refresh(true);
+    postChange(
+        [items = std::move(*news)](UiState& s) {
+            s.news = items;
+            s.newsMessage.clear();
+        },
+        true);
 }
 
 }  // namespace runegate

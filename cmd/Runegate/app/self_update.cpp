@@ -1,13 +1,10 @@
 #include "cmd/Runegate/app/self_update.h"
 
-#include <windows.h>
-
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/app/update_run.h"
 #include "cmd/Runegate/win32/process.h"
 #include "core/platform/fs.h"
-#include "core/platform/utf16.h"
 
 namespace runegate {
 
@@ -47,7 +44,7 @@ Status selfUpdate(const Manifest& manifest) {
     note("replaced " + launcher.exePath + ", the old one kept as " + oldPath);
     if (auto started = startProcess(launcher.exePath, {"--updated"}, launcher.exeDir); !started) return started;
     note("started the new launcher; this one closes");
-    launcher.postMessage(launcher.window, WM_CLOSE, 0, 0);
+    launcher.window.close();
     return {};
 }
 
@@ -56,15 +53,15 @@ bool startedUpdated(const std::vector<std::string>& args) {
 }
 
 void launcherProgress(std::int64_t done, std::int64_t total) {
-    {
-        std::lock_guard lock(uiState.mu);
-        double fraction = frac(done, total);
-        uiState.showProgress = true;
-        uiState.fileName = "Runegate.exe";
-        uiState.fileFrac = fraction;
-        uiState.totalFrac = fraction;
-    }
-    refresh(false);
+    postChange(
+        [fraction = frac(done, total)](UiState& s) {
+            s.showProgress = true;
+            s.fileName = "Runegate.exe";
+            s.speed.clear();
+            s.fileFrac = fraction;
+            s.totalFrac = fraction;
+        },
+        false);
 }
 
 std::string oldExePath() {
@@ -81,11 +78,10 @@ std::string oldExePath() {
 }
 
 void removeOldLauncher() {
+    const std::string path = oldExePath();
     for (int attempt = 0; attempt < 20; ++attempt) {
-        std::wstring path = u16(oldExePath());
-        if (DeleteFileW(path.c_str())) return;
-        DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return;
+        // Gone, or never there: done. Still there: the old process may not have ended yet.
+        if (removeFile(path) || !statPath(path)) return;
         launcher.cleanupPause(std::chrono::milliseconds(500));
     }
 }

@@ -7,20 +7,15 @@
 namespace runegate {
 
 void statusCycle() {
-    std::string login, game;
-    {
-        std::lock_guard lock(uiState.mu);
-        login = uiState.settings.LoginServer;
-        game = uiState.settings.GameServer;
-    }
-    std::int64_t loginStatus = ping(login);
-    std::int64_t gameStatus = ping(game);
-    {
-        std::lock_guard lock(uiState.mu);
-        uiState.loginStatus = loginStatus;
-        uiState.gameStatus = gameStatus;
-    }
-    refresh(true);
+    const Settings settings = launcher.settings.get();
+    std::int64_t loginStatus = ping(settings.LoginServer);
+    std::int64_t gameStatus = ping(settings.GameServer);
+    postChange(
+        [loginStatus, gameStatus](UiState& s) {
+            s.loginStatus = loginStatus;
+            s.gameStatus = gameStatus;
+        },
+        true);
 }
 
 void statusLoop() {

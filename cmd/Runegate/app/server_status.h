@@ -4,7 +4,7 @@
 
 namespace runegate {
 
-// Probes both servers, one after the other, and stores the results in uiState.
+// Probes both servers, one after the other, and posts the results to the window.
 void statusCycle();
 
 // Never returns; waits launcher.statusPause between cycles.

@@ -1,9 +1,11 @@
 #pragma once
-// The one record of everything the window shows. Background tasks change it under `mu`,
-// release the lock and then call `refresh`; the paint handler reads it under the same lock.
+// Everything the window shows, and how other threads change it. The window thread owns the
+// one UiState and alone reads or writes it; any other thread posts a change, which the window
+// applies on its own thread before it paints. So the paint takes no lock, and a worker that
+// reports progress never waits for a paint.
 
 #include <cstdint>
-#include <mutex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,12 +14,12 @@
 namespace runegate {
 
 struct UiState {
-    std::mutex mu;  // guards every field below
     std::string status = "Starting...";
     bool statusIsError = false;
     std::string fileName;
     double fileFrac = 0;   // 0 to 1
     double totalFrac = 0;  // 0 to 1
+    std::string speed;     // "2.4 MB/s, 1:05 left" while downloading, else empty
     bool showProgress = false;
     bool busy = false;     // an update run is in progress
     bool canPlay = false;  // PLAY may be used (together with busy being clear)
@@ -25,18 +27,28 @@ struct UiState {
     std::string newsMessage = "Loading news...";
     std::int64_t loginStatus = 0;  // 0 no result, 1 reachable, 2 unreachable
     std::int64_t gameStatus = 0;
-    Settings settings;
+    Settings settings;          // the effective settings, as last posted
     std::int64_t hover = -1;    // button under the mouse, -1 for none
     std::int64_t pressed = -1;  // button held down, -1 for none
 };
 
-extern UiState uiState;
+// One change to what the window shows; it runs on the window thread.
+using UiChange = std::function<void(UiState&)>;
 
-// Asks the window for a repaint (WM_APP, through launcher.postMessage). Unforced requests closer than 33 ms to the last
-// one let through are dropped; forced ones always pass and restart the interval.
+// Queues change for the window (any thread), then asks for a repaint: refresh(force).
+void postChange(UiChange change, bool force);
+
+// Applies every change queued so far, in the order posted. The window thread calls it.
+void applyPostedChanges(UiState& state);
+
+// Asks the window to take the posted changes and repaint (launcher.window.repaint).
+// Unforced requests closer than 33 ms to the last one let through are dropped (their
+// changes wait for the next one); forced ones always pass and restart the interval.
 void refresh(bool force);
 
+// The status line; forced repaint.
 void setStatus(const std::string& text, bool isError);
+// PLAY may be used once no run is busy; forced repaint.
 void allowPlay();
 
 // done / total, 0 when total <= 0, at most 1.

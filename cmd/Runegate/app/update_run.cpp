@@ -6,6 +6,7 @@
 #include "cmd/Runegate/app/ui_state.h"
 #include "core/engine/outcome.h"
 #include "core/engine/run_lines.h"
+#include "core/engine/transfer_rate.h"
 #include "core/hashing/hash_file.h"
 #include "core/paths/paths.h"
 #include "core/signing/public_key.h"
@@ -14,6 +15,10 @@
 namespace runegate {
 
 namespace {
+
+// How fast the download phase goes. Only progressSink uses it, and the engine makes its
+// reports one at a time.
+TransferRate downloadRate;
 
 // clearBusy is the last thing a run does, however it ends.
 struct BusyGuard {
@@ -41,19 +46,19 @@ void endWithoutServer(const std::string& status, const std::string& why,
     logEnd(launcher.log.get(), status + " " + why, start);
     setStatus(status, true);
     allowPlay();
-    std::lock_guard lock(uiState.mu);
-    uiState.newsMessage = "News unavailable.";
+    postChange([](UiState& s) { s.newsMessage = "News unavailable."; }, false);
 }
 
 }  // namespace
 
 void updateRun(bool updated, bool full) {
-    {
-        std::lock_guard lock(uiState.mu);
-        uiState.busy = true;
-        uiState.canPlay = false;
-        uiState.showProgress = false;
-    }
+    postChange(
+        [](UiState& s) {
+            s.busy = true;
+            s.canPlay = false;
+            s.showProgress = false;
+        },
+        false);
     BusyGuard busyGuard;
     const auto start = std::chrono::steady_clock::now();
     if (launcher.log) launcher.log->write(full ? "full check requested" : "update run");
@@ -98,19 +103,20 @@ void updateRun(bool updated, bool full) {
     }
 
     SyncResult result = launcher.engine->Sync(Context::background(), *manifest, full);
-    {
-        std::lock_guard lock(uiState.mu);
-        uiState.showProgress = false;
-        uiState.fileName.clear();
-    }
+    postChange(
+        [](UiState& s) {
+            s.showProgress = false;
+            s.fileName.clear();
+            s.speed.clear();
+        },
+        false);
     logEnd(launcher.log.get(), outcomeText(result, full), start);
     setStatus(outcomeText(result, full, shortErr), result.error.has_value());
     allowPlay();
 }
 
 void applySettings(const Settings& s) {
-    std::lock_guard lock(uiState.mu);
-    Settings& current = uiState.settings;
+    Settings current = launcher.settings.get();
     for (auto field : {&Settings::ServerName, &Settings::WebsiteURL, &Settings::RegisterURL, &Settings::NewsURL,
                        &Settings::LoginServer, &Settings::GameServer}) {
         if (!(s.*field).empty()) current.*field = s.*field;
@@ -118,27 +124,33 @@ void applySettings(const Settings& s) {
     if (!s.GameExe.empty()) {
         if (auto clean = CleanRel(s.GameExe)) current.GameExe = *clean;
     }
+    launcher.settings.set(current);
+    postChange([current](UiState& state) { state.settings = current; }, false);
 }
 
 void progressSink(const Progress& p) {
-    {
-        std::lock_guard lock(uiState.mu);
-        uiState.status = p.Status;
-        uiState.statusIsError = false;
-        uiState.showProgress = true;
-        uiState.fileName = p.FileName;
-        uiState.fileFrac = frac(p.FileDone, p.FileTotal);
-        uiState.totalFrac = frac(p.AllDone, p.AllTotal);
+    if (p.Downloading) {
+        downloadRate.update(p.AllDone, launcher.clock());
+    } else {
+        downloadRate = TransferRate{};  // the checking phase: a download to come starts afresh
     }
-    refresh(false);
+    postChange(
+        [status = p.Status, fileName = p.FileName, fileFrac = frac(p.FileDone, p.FileTotal),
+         totalFrac = frac(p.AllDone, p.AllTotal),
+         speed = p.Downloading ? speedAndTimeLeft(downloadRate, p.AllTotal - p.AllDone) : ""](UiState& s) {
+            s.status = status;
+            s.statusIsError = false;
+            s.showProgress = true;
+            s.fileName = fileName;
+            s.fileFrac = fileFrac;
+            s.totalFrac = totalFrac;
+            s.speed = speed;
+        },
+        false);
 }
 
 void clearBusy() {
-    {
-        std::lock_guard lock(uiState.mu);
-        uiState.busy = false;
-    }
-    refresh(true);
+    postChange([](UiState& s) { s.busy = false; }, true);
 }
 
 std::string shortErr(const Error& error) {

@@ -11,11 +11,12 @@ namespace runegate {
 // updated: no launcher self-update in this run. full: re-hash every file, don't load news.
 void updateRun(bool updated, bool full);
 
-// The manifest's non-empty settings replace those in uiState; a GameExe only when it is a
-// clean relative path.
+// The manifest's non-empty settings replace the effective ones (launcher.settings), and the
+// window is shown them; a GameExe only when it is a clean relative path.
 void applySettings(const Settings& s);
 
-// The engine's progress callback: status line and both bars, throttled repaint.
+// The engine's progress callback: status line, both bars and, while downloading, the speed
+// and time left (launcher.clock's time); throttled repaint.
 void progressSink(const Progress& p);
 
 // Ends a run: busy cleared, forced repaint.

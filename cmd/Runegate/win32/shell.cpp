@@ -10,8 +10,8 @@
 
 namespace runegate {
 
-void messageBox(const std::string& title, const std::string& text, unsigned flags) {
-    MessageBoxW(nullptr, u16(text).c_str(), u16(title).c_str(), flags);
+void errorBox(const std::string& title, const std::string& text) {
+    MessageBoxW(nullptr, u16(text).c_str(), u16(title).c_str(), MB_ICONERROR);
 }
 
 bool isWebAddress(std::string_view url) {

@@ -6,8 +6,9 @@
 
 namespace runegate {
 
-// A message box without owner window; returns when the user dismisses it.
-void messageBox(const std::string& title, const std::string& text, unsigned flags);
+// A message box with the error icon and without owner window; returns when the user
+// dismisses it.
+void errorBox(const std::string& title, const std::string& text);
 
 // Hands a web address to the shell's "open" verb. Only addresses for which isWebAddress
 // holds are passed on: an address from a configuration file or a manifest must never start

@@ -5,17 +5,15 @@
 
 namespace runegate {
 
-HDC memDC = nullptr;
-std::span<std::uint8_t> canvas;
-
-void makeCanvas() {
+Canvas::Canvas() : background(canvasBytes, 0) {
     {
         ScreenDC screen;
-        memDC = CreateCompatibleDC(screen.get());
+        dc_.reset(CreateCompatibleDC(screen.get()));
     }
     Dib dib = newDIB(canvasWidth, canvasHeight);
-    SelectObject(memDC, dib.bitmap);
-    canvas = dib.pixels;
+    bitmap_.reset(dib.bitmap);
+    SelectObject(dc(), dib.bitmap);
+    pixels_ = dib.pixels;
 }
 
 }  // namespace runegate

@@ -1,11 +1,14 @@
 #pragma once
-// Composition of the whole screen from uiState into the canvas, and its parts.
-// Window thread only; the parts expect uiState.mu to be held (render holds it).
+// Composition of the whole screen from the window's UiState into its canvas, and its parts.
+// Window thread only.
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string_view>
+
+#include "cmd/Runegate/app/ui_state.h"
+#include "cmd/Runegate/window/canvas.h"
 
 namespace runegate {
 
@@ -19,18 +22,18 @@ inline constexpr unsigned wrapCut = DT_WORDBREAK | DT_END_ELLIPSIS;
 // Cuts the middle, keeping the end of a file name.
 inline constexpr unsigned alignLeftPathCut = alignLeft | DT_PATH_ELLIPSIS;
 
-// Draws everything, starting from the background picture, under uiState.mu.
-void render();
+// Draws everything, starting from the background picture.
+void render(Canvas& canvas, const UiState& state);
 
 // A progress bar: dark track, bronze frame, gold fill of fraction (0..1) of the inside.
-void bar(int left, int top, int right, int bottom, double fraction);
+void bar(Canvas& canvas, int left, int top, int right, int bottom, double fraction);
 
 // WEBSITE, REGISTER or FULL CHECK, in its disabled, normal, hover or pressed look.
-void smallButton(int index, std::string_view label);
+void smallButton(Canvas& canvas, const UiState& state, int index, std::string_view label);
 
-void playButton();
+void playButton(Canvas& canvas, const UiState& state);
 
-// A light, the server's name and its state (1 reachable, 2 not, else not known yet).
-void statusRow(std::string_view name, std::int64_t state, int y);
+// A light, the server's name and its reach (1 reachable, 2 not, else not known yet).
+void statusRow(Canvas& canvas, const UiState& state, std::string_view name, std::int64_t reach, int y);
 
 }  // namespace runegate

@@ -1,7 +1,6 @@
 #pragma once
 // The nine fonts of the screen, by short key ("title", "sub", "head", "play", "btn", "text",
-// "bold", "small", "sys"). Made once during window creation; the handles live until the
-// process ends.
+// "bold", "small", "sys"), made together and deleted with their owner.
 
 #include <windows.h>
 
@@ -9,14 +8,21 @@
 #include <string>
 #include <string_view>
 
+#include "cmd/Runegate/win32/gdi_object.h"
+
 namespace runegate {
 
-extern std::map<std::string, HFONT, std::less<>> fonts;
+class Fonts {
+public:
+    Fonts();
+    // The font under key, or nullptr for a key that isn't one of the nine.
+    HFONT get(std::string_view key) const;
 
-// Creates a font of height pixels (character height without internal leading) and stores it
-// under key.
-void font(std::string_view key, int height, int weight, std::string_view face);
+private:
+    // Height in pixels (character height without internal leading).
+    void add(std::string_view key, int height, int weight, std::string_view face);
 
-void makeFonts();
+    std::map<std::string, GdiObject<HFONT>, std::less<>> fonts_;
+};
 
 }  // namespace runegate

@@ -20,8 +20,6 @@
 
 namespace runegate {
 
-std::vector<std::uint8_t> background;
-
 namespace {
 
 constexpr int iconSize = 32;
@@ -48,16 +46,17 @@ std::optional<std::vector<std::uint8_t>> decodePicture(std::span<const std::uint
     return image;
 }
 
-void loadBackground() {
+std::vector<std::uint8_t> backgroundPicture() {
     auto picture = decodePicture(resourceData(RUNEGATE_BACKGROUND), canvasWidth, canvasHeight);
-    background.assign(canvasBytes, 0);  // a picture that doesn't decode leaves black
-    if (!picture) return;
+    std::vector<std::uint8_t> background(canvasBytes, 0);  // a picture that doesn't decode leaves black
+    if (!picture) return background;
     for (std::size_t i = 0; i < canvasBytes; i += 4) {
         background[i] = (*picture)[i + 2];
         background[i + 1] = (*picture)[i + 1];
         background[i + 2] = (*picture)[i];
         background[i + 3] = 255;
     }
+    return background;
 }
 
 HICON makeIcon() {

@@ -17,11 +17,9 @@ namespace runegate {
 std::optional<std::vector<std::uint8_t>> decodePicture(std::span<const std::uint8_t> data,
                                                        int width, int height);
 
-// The prepared background picture in the canvas layout; every paint starts from a copy.
-extern std::vector<std::uint8_t> background;
-
-// Decodes the embedded background picture into background; black if it doesn't decode.
-void loadBackground();
+// The embedded background picture prepared in the canvas layout (canvasBytes); black if it
+// doesn't decode.
+std::vector<std::uint8_t> backgroundPicture();
 
 // The window icon from the embedded 32 x 32 PNG, or nullptr.
 HICON makeIcon();

@@ -57,6 +57,7 @@ TEST_F(SyncTest, ReportsEveryStepOfASmallRun) {
     const Progress& first = reports[0];
     EXPECT_EQ(first.Status, "Checking files 1 / 3");
     EXPECT_EQ(first.FileName, "a.txt");
+    EXPECT_FALSE(first.Downloading);
     EXPECT_EQ(std::tie(first.FileDone, first.FileTotal, first.AllDone, first.AllTotal),
               std::make_tuple(std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, checkTotal));
     const Progress& second = reports[1];
@@ -151,8 +152,12 @@ TEST_F(SyncTest, ARetryCountsItsOwnBytesOnly) {
     auto down = downloading();
     ASSERT_FALSE(down.empty());
     bool fellBack = false;
-    for (std::size_t i = 1; i < down.size(); ++i) fellBack |= down[i].FileDone < down[i - 1].FileDone;
-    EXPECT_TRUE(fellBack);
+    for (std::size_t i = 1; i < down.size(); ++i) {
+        fellBack |= down[i].FileDone < down[i - 1].FileDone;
+        EXPECT_GE(down[i].AllDone, down[i - 1].AllDone) << "the overall bar holds while the retry makes up";
+        EXPECT_TRUE(down[i].Downloading);
+    }
+    EXPECT_TRUE(fellBack) << "the file bar starts the attempt over";
     EXPECT_EQ(down.back().FileDone, entry.GzSize);
     EXPECT_EQ(down.back().AllDone, entry.GzSize);
 }

@@ -1,0 +1,43 @@
+#pragma once
+// How fast a download goes and how long it still needs, steady enough to read: the rate is
+// weighted exponentially over a window of seconds and measured over stretches of at least
+// half a second, so a burst of chunks or a short stall moves it only a little. The caller
+// says when each count was heard, so a test sets the time.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace runegate {
+
+class TransferRate {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // A change of speed shows by about two thirds after window.
+    explicit TransferRate(Clock::duration window = std::chrono::seconds(5));
+
+    // The bytes transferred so far, heard at now. A count lower than the last one (an
+    // attempt that started over) begins a new stretch from there.
+    void update(std::int64_t done, Clock::time_point now);
+
+    // Bytes a second; nothing until a first stretch has been measured.
+    std::optional<double> bytesPerSecond() const { return rate_; }
+
+    // Seconds to transfer remaining bytes at that rate; nothing while there is no rate or
+    // it is 0.
+    std::optional<double> secondsLeft(std::int64_t remaining) const;
+
+private:
+    Clock::duration window_;
+    std::optional<Clock::time_point> stretchStart_;
+    std::int64_t stretchDone_ = 0;
+    std::optional<double> rate_;
+};
+
+// "2.4 MB/s, 1:05 left" (kB and MB of 1000 and 1,000,000 bytes; the time as m:ss, or h:mm:ss
+// from an hour), for remaining bytes at rate's speed; empty while rate has none.
+std::string speedAndTimeLeft(const TransferRate& rate, std::int64_t remaining);
+
+}  // namespace runegate
