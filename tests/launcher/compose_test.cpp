@@ -10,6 +10,7 @@
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/window/canvas.h"
 #include "cmd/Runegate/window/compose.h"
+#include "cmd/Runegate/window/progress_bars.h"
 #include "launcher_fixture.h"
 
 namespace runegate::testing {

@@ -6,6 +6,7 @@
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/window/buttons.h"
 #include "cmd/Runegate/window/draw.h"
+#include "cmd/Runegate/window/progress_bars.h"
 #include "cmd/Runegate/window/theme.h"
 #include "core/platform/utf16.h"
 #include "core/version.h"
@@ -52,21 +53,6 @@ void windowControl(Canvas& canvas, const UiState& state, int index, std::string_
     text(canvas, glyph, r.L, r.T, r.R, r.B, "sys", alignCentre, theme::light);
 }
 
-void progressArea(Canvas& canvas, const UiState& state) {
-    if (state.showProgress) {
-        text(canvas, state.fileName, 30, 472, 710, 488, "small", alignLeftPathCut, theme::muted);
-        bar(canvas, 30, 490, 710, 498, state.fileFrac);
-        bar(canvas, 30, 504, 710, 518, state.totalFrac);
-        const int percent = static_cast<int>(100 * state.totalFrac);
-        text(canvas, std::to_string(percent) + "%", 30, 503, 710, 519, "small", alignCentre, theme::light);
-        // Under the overall bar's right end, on the version text's line.
-        text(canvas, state.speed, 400, 530, 710, 548, "small", alignRight, theme::muted);
-    } else if (state.canPlay) {
-        bar(canvas, 30, 504, 710, 518, 1.0);
-        text(canvas, "100%", 30, 503, 710, 519, "small", alignCentre, {30, 22, 8});
-    }
-}
-
 }  // namespace
 
 void render(Canvas& canvas, const UiState& state) {
@@ -96,13 +82,6 @@ void render(Canvas& canvas, const UiState& state) {
     progressArea(canvas, state);
     text(canvas, "Runegate v" RUNEGATE_VERSION_TEXT, 30, 530, 400, 548, "small", alignLeft, theme::bronze);
     playButton(canvas, state);
-}
-
-void bar(Canvas& canvas, int left, int top, int right, int bottom, double fraction) {
-    fill(canvas, left, top, right, bottom, 230, {20, 16, 10});
-    frame(canvas, left, top, right, bottom, 255, theme::bronze);
-    const int filled = static_cast<int>((right - left - 2) * fraction);
-    if (filled > 0) vgrad(canvas, left + 1, top + 1, left + 1 + filled, bottom - 1, {250, 214, 120}, {176, 128, 40});
 }
 
 void smallButton(Canvas& canvas, const UiState& state, int index, std::string_view label) {

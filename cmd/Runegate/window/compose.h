@@ -25,9 +25,6 @@ inline constexpr unsigned alignLeftPathCut = alignLeft | DT_PATH_ELLIPSIS;
 // Draws everything, starting from the background picture.
 void render(Canvas& canvas, const UiState& state);
 
-// A progress bar: dark track, bronze frame, gold fill of fraction (0..1) of the inside.
-void bar(Canvas& canvas, int left, int top, int right, int bottom, double fraction);
-
 // WEBSITE, REGISTER or FULL CHECK, in its disabled, normal, hover or pressed look.
 void smallButton(Canvas& canvas, const UiState& state, int index, std::string_view label);
 
