@@ -30,15 +30,14 @@ using namespace runegate::sync;
 namespace {
 
 constexpr const char* usage =
-    "usage: runegate-sync [--full] [--wait] [--transfers N] [--public-key KEYS] [--mirror URL]... [--log FILE]\n"
-    "                     <game folder> <update address>\n"
+    "usage: runegate-sync [--full] [--wait] [--transfers N] [--public-key KEYS] <game folder> <update address>\n"
     "  --transfers N      downloads in flight at once, 1 to 16 (default 4)\n"
     "  --public-key KEYS  accept only update folders signed with one of these keys (comma-separated,\n"
     "                     as \"mkupdate keygen\" prints them); without, a folder seen signed once is\n"
     "                     held to the key it was signed with\n"
     "  --mirror URL       another address that serves the same update folder, tried in order\n"
     "                     when a request to the update address fails (give it once per mirror)\n"
-    "  --log FILE         append what the run did to FILE, as the launcher does to Runegate.log\n";
+    "  --log FILE         append what the run did to FILE, as the launcher does to Runegate.log\n"
     "  --download-limit KB  download at most KB kilobytes a second (1 KB = 1024 bytes), all transfers\n"
     "                     together; 0 (the default) for no limit\n";
 constexpr unsigned mostTransfers = 16;
