@@ -28,7 +28,7 @@ work="$root/build/e2e"
 
 all_roads=(fresh second_start no_ini no_server file_in_use self_update play one_launcher damaged_same_time store_patch
   server_lights https dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop killed_update
-  signed_self_update signed_rewritten)
+  signed_self_update signed_rewritten mirror)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
@@ -98,10 +98,11 @@ printf '[{"date":"1 Jan","title":"First","text":"One."},{"date":"2 Jan","title":
   >"$work/news.json"
 
 # nginx's HTTP port (also the login server that answers), a port where nothing listens (the
-# game server, and an update server that is down), two HTTPS ports, the fault server's, and
-# nginx's slowed-down port (an update that lasts long enough to be killed in the middle).
-{ read -r port; read -r offline_port; read -r tls_port; read -r stranger_port; read -r fault_port; read -r slow_port; } \
-  < <(free_ports 6)
+# game server, and an update server that is down), two HTTPS ports, the fault server's,
+# nginx's slowed-down port (an update that lasts long enough to be killed in the middle) and
+# its port that answers every request with 503 (an update server that is up but unwell).
+{ read -r port; read -r offline_port; read -r tls_port; read -r stranger_port; read -r fault_port; read -r slow_port
+  read -r busy_port; } < <(free_ports 7)
 publish() {  # folder launcher [more options]
   "$mkupdate" --launcher "$2" "${@:3}" --news "$work/news.json" --server-name "E2E Realm" \
     --login "127.0.0.1:$port" --game "127.0.0.1:$offline_port" --exe system/l2.exe \
@@ -126,7 +127,8 @@ fi
 # Without sendfile: with it, nginx hands a file of a megabyte or two to the socket at once
 # whatever the rate limit says.
 slow_server="server { listen 127.0.0.1:$slow_port; root $work/www; sendfile off; limit_rate 1m; }"
-start_nginx "$work/nginx" "$work/www" "$port" "" "$tls_servers $slow_server" || exit 2
+busy_server="server { listen 127.0.0.1:$busy_port; location / { return 503; } }"
+start_nginx "$work/nginx" "$work/www" "$port" "" "$tls_servers $slow_server $busy_server" || exit 2
 access_log="$work/nginx/access.log"
 
 # ---------------------------------------------------------------------------------------
@@ -932,6 +934,45 @@ EOF
   wait_until 20 launcher_ended || fail "the launcher did not exit after PLAY"
   wait_until 20 test -s "$GAME/system/probe.txt" || fail "the game did not start"
   cmp -s "$GAME/Runegate.exe" "$exe" || fail "Runegate.exe changed"
+}
+
+# ---------------------------------------------------------------------------------------
+# Mirrors: UpdateUrl down (nothing listens there; then a server that answers 503 to
+# everything), MirrorUrls naming nginx's copy of the folder. The run completes from the
+# mirror: PLAY usable, no error, every file as published, each asked for once; and
+# Runegate.log beside the launcher names the failed address and the completed run.
+road_mirror() {
+  local files; files=$(find "$work/source" -type f | wc -l)
+  local mirror="http://127.0.0.1:$port/main/"
+  local name down
+  for name in down busy; do
+    down="http://127.0.0.1:$offline_port/"
+    [ "$name" = down ] || down="http://127.0.0.1:$busy_port/"
+    new_game "$down" "$name"
+    write_ini "$down" "MirrorUrls=$mirror"$'\r\n'
+    local mark; mark=$(log_mark)
+    start_launcher
+    await_play usable 90
+    shows_no_error || fail "$name: the status line shows an error ($SHOT)"
+    close_launcher
+    same_files || fail "$name: the game folder does not match the update"
+    [ "$(requested "$mark" '^/main/manifest\.json.* 200 ')" -eq 1 ] || fail "$name: the mirror's manifest was not read once"
+    [ "$(requested "$mark" '^/main/files/.* 200 ')" -eq "$files" ] || fail "$name: not one download per file from the mirror"
+    if [ "$name" = busy ]; then
+      [ "$(requested "$mark" '^/manifest\.json.* 503 ')" -ge 1 ] || fail "busy: the 503 server was not asked for the manifest"
+    fi
+    local log="$GAME/Runegate.log"
+    [ -f "$log" ] || fail "$name: no Runegate.log beside the launcher"
+    local line
+    for line in "update address $down, mirror $mirror" \
+      "manifest from $mirror" "Update complete - $files file(s) updated. Good luck, have fun! (run took "; do
+      grep -qF "$line" "$log" || fail "$name: Runegate.log has no line with '$line' (see $log)"
+    done
+    # The failure's own words differ (a refused connection, a status): the address is in them.
+    grep -F "address failed: " "$log" | grep -qF "${down}manifest.json" ||
+      fail "$name: Runegate.log does not name the failed address $down (see $log)"
+    stop_wine
+  done
 }
 
 # ---------------------------------------------------------------------------------------
