@@ -227,11 +227,11 @@ if bad:
 EOF
 }
 
-# snapshot FOLDER: every file but the INI and the lock (which holds its last holder's process
-# id): its path, size and time, then its hash.
+# snapshot FOLDER: every file but the INI, the lock (which holds its last holder's process
+# id) and the run log (each start adds to it): its path, size and time, then its hash.
 snapshot() {
-  (cd "$1" && find . -type f ! -name Runegate.ini ! -name Runegate.lock -printf '%P %s %T@\n' | sort &&
-    find . -type f ! -name Runegate.ini ! -name Runegate.lock -print0 | sort -z | xargs -0 -r sha256sum)
+  (cd "$1" && find . -type f ! -name Runegate.ini ! -name Runegate.lock ! -name 'Runegate.log*' -printf '%P %s %T@\n' | sort &&
+    find . -type f ! -name Runegate.ini ! -name Runegate.lock ! -name 'Runegate.log*' -print0 | sort -z | xargs -0 -r sha256sum)
 }
 
 # ---------------------------------------------------------------------------------------
@@ -309,11 +309,16 @@ Website=
 Register=
 LoginServer=
 GameServer=
+
+; Optional - further addresses that serve the same folder, tried in order when
+; UpdateUrl fails; separated by spaces or commas. Example:
+; MirrorUrls=https://mirror.example.org/update/ https://cdn.example.net/update/
 EOF
   cmp "$road_dir/expected.ini" "$GAME/Runegate.ini" || fail "Runegate.ini differs from the default text"
   [ "$(log_since "$mark" | wc -l)" -eq 0 ] || fail "requests were made without an update address"
-  [ "$(find "$GAME" -type f ! -name Runegate.lock | wc -l)" -eq 2 ] ||
-    fail "files other than the launcher, its INI and its lock appeared"
+  [ "$(find "$GAME" -type f ! -name Runegate.lock ! -name Runegate.log | wc -l)" -eq 2 ] ||
+    fail "files other than the launcher, its INI, its lock and its log appeared"
+  grep -qF "no UpdateUrl in Runegate.ini" "$GAME/Runegate.log" || fail "Runegate.log does not say that no address is set"
 }
 
 # No server, then a 404 for the manifest: no file changes, the error shows, PLAY usable.
@@ -549,7 +554,7 @@ refused_update() {
   await_play usable 60
   shows_error || fail "$3 ($SHOT)"
   close_launcher
-  [ "$(find "$GAME" -type f ! -name Runegate.lock | wc -l)" -eq 2 ] || fail "$3: game files arrived"
+  [ "$(find "$GAME" -type f ! -name Runegate.lock ! -name Runegate.log | wc -l)" -eq 2 ] || fail "$3: game files arrived"
 }
 
 # ---------------------------------------------------------------------------------------
@@ -602,7 +607,7 @@ bad = []
 for folder, _, names in os.walk(game):
     for name in names:
         rel = os.path.relpath(os.path.join(folder, name), game)
-        if rel in ("Runegate.exe", "Runegate.ini", "Runegate.cache", "Runegate.lock"):
+        if rel in ("Runegate.exe", "Runegate.ini", "Runegate.cache", "Runegate.lock", "Runegate.log"):
             continue
         here = os.path.join(game, rel)
         if rel.endswith(".rgt-tmp"):
@@ -808,7 +813,7 @@ def same(rel, root, there):
     return rel in there and filecmp.cmp(os.path.join(game, rel), os.path.join(root, rel), shallow=False)
 counts = {"new": 0, "old": 0, "temporaries": 0}
 bad = []
-for rel in sorted(here - {"Runegate.exe", "Runegate.ini", "Runegate.cache", "Runegate.lock"}):
+for rel in sorted(here - {"Runegate.exe", "Runegate.ini", "Runegate.cache", "Runegate.lock", "Runegate.log"}):
     if rel.endswith(".rgt-tmp") or rel == "Runegate.cache.tmp":
         counts["temporaries"] += 1
         if mode == "final":

@@ -34,7 +34,11 @@ TEST(ConfigTest, MissingIniGetsTheDefaultTextAndReadsBackEmpty) {
               "Website=\n"
               "Register=\n"
               "LoginServer=\n"
-              "GameServer=\n");
+              "GameServer=\n"
+              "\n"
+              "; Optional - further addresses that serve the same folder, tried in order when\n"
+              "; UpdateUrl fails; separated by spaces or commas. Example:\n"
+              "; MirrorUrls=https://mirror.example.org/update/ https://cdn.example.net/update/\n");
     EXPECT_EQ(ini, (IniMap{{"updateurl", ""}, {"website", ""}, {"register", ""}, {"loginserver", ""}, {"gameserver", ""}}));
     EXPECT_EQ(configuredUpdateURL(ini), "");
 }

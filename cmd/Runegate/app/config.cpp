@@ -13,15 +13,16 @@ const std::string_view defaultIniText =
     "; (the folder that contains manifest.json). Example:\n"
     "; UpdateUrl=https://www.example.com/update/\n"
     "UpdateUrl=\n"
-    "; Optional - further addresses that serve the same folder, tried in order when\n"
-    "; UpdateUrl fails; separated by spaces or commas. Example:\n"
-    "; MirrorUrls=https://mirror.example.org/update/ https://cdn.example.net/update/\n"
     "\n"
     "; Optional - normally these come from the server (builder.ini) automatically.\n"
     "Website=\n"
     "Register=\n"
     "LoginServer=\n"
-    "GameServer=\n";
+    "GameServer=\n"
+    "\n"
+    "; Optional - further addresses that serve the same folder, tried in order when\n"
+    "; UpdateUrl fails; separated by spaces or commas. Example:\n"
+    "; MirrorUrls=https://mirror.example.org/update/ https://cdn.example.net/update/\n";
 
 namespace {
 
