@@ -3,7 +3,8 @@
 # operators host them on: nginx, Apache httpd, lighttpd, and Apache labelling the stored .gz
 # files "Content-Encoding: x-gzip" as shared hosts do. Each road syncs an empty folder from
 # an update folder made by mkupdate and is judged by the files, the tool's last line and the
-# server's request log (every game file asked for once, by its version's address).
+# server's request log (every game file asked for once, by its version's address). The mirror
+# road does so through a mirror, the update address being down, and reads the run's log.
 #
 # usage: tests/e2e/hosts.sh [road...]        every road when none is named
 # Prints "e2e <road>: PASS" or "FAIL: <why>" per road, then "N passed, M failed"; exits
@@ -22,7 +23,7 @@ mkupdate="$root/build/native/tools/mkupdate/mkupdate"
 sync_tool="$root/build/native/tools/runegate-sync/runegate-sync"
 work="$root/build/e2e-hosts"
 
-all_roads=(nginx apache lighttpd labelled_gz)
+all_roads=(nginx apache lighttpd labelled_gz mirror)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
@@ -52,12 +53,13 @@ all_files_logged() {
   [ "$(grep -cE '^/files/.*\.gz\?h=[0-9a-f]{12} 200 ' "$1")" -eq "$files" ]
 }
 
-# synced_from URL LOG: an empty folder synced from URL twice (everything, then nothing) and
-# judged; LOG is the server's access log, one "URI STATUS BYTES" line per request.
+# synced_from URL LOG [OPTION...]: an empty folder synced from URL twice (everything, then
+# nothing) with the options and judged; LOG is the server's access log, one "URI STATUS BYTES"
+# line per request.
 synced_from() {
   local game="$road_dir/game" out="$road_dir/sync.out"
   mkdir -p "$game"
-  "$sync_tool" "$game" "$1" >"$out" 2>&1 || fail "runegate-sync failed: $(tail -1 "$out")"
+  "$sync_tool" "${@:3}" "$game" "$1" >"$out" 2>&1 || fail "runegate-sync failed: $(tail -1 "$out")"
   [ "$(tail -1 "$out")" = "Update complete - $files file(s) updated. Good luck, have fun!" ] ||
     fail "last line: $(tail -1 "$out")"
   diff -r --exclude=Runegate.cache --exclude=Runegate.lock "$work/source" "$game" >"$road_dir/diff.txt" ||
@@ -65,7 +67,7 @@ synced_from() {
   # Some servers write their request log a little later (lighttpd buffers it).
   wait_until 10 all_files_logged "$2" ||
     fail "not one request per file by its version's address: $(grep /files/ "$2" | head -2)"
-  "$sync_tool" "$game" "$1" >"$out" 2>&1 || fail "the second run failed: $(tail -1 "$out")"
+  "$sync_tool" "${@:3}" "$game" "$1" >"$out" 2>&1 || fail "the second run failed: $(tail -1 "$out")"
   [ "$(tail -1 "$out")" = "Your game is up to date." ] || fail "second run: $(tail -1 "$out")"
 }
 
@@ -92,6 +94,38 @@ road_labelled_gz() {
   curl -sfI -H 'Accept-Encoding: gzip' "http://127.0.0.1:$port/$one" | grep -qi '^Content-Encoding: x-gzip' ||
     fail "the server does not label $one"
   synced_from "http://127.0.0.1:$port/" "$road_dir/server/access.log"
+}
+
+# The update address down (nothing listens there; then a server that answers 503 to
+# everything), nginx named with --mirror: both runs complete from the mirror, and the file
+# named with --log holds the addresses, the failed one, the mirror's manifest and each
+# run's outcome.
+road_mirror() {
+  local down_port busy_port
+  { read -r down_port; read -r busy_port; } < <(free_ports 2)
+  local mirror="http://127.0.0.1:$port/" outer="$road_dir" name down line
+  for name in down busy; do
+    down="http://127.0.0.1:$down_port/"
+    [ "$name" = down ] || down="http://127.0.0.1:$busy_port/"
+    local road_dir="$outer/$name"  # synced_from's folder for this round
+    start_nginx "$road_dir/server" "$www" "$port" "" \
+      "server { listen 127.0.0.1:$busy_port; location / { return 503; } }" || fail "$name: nginx did not start"
+    local log="$road_dir/sync.log"
+    synced_from "$down" "$road_dir/server/access.log" --mirror "$mirror" --log "$log"
+    [ -f "$log" ] || fail "$name: no log written"
+    for line in "runegate-sync " "update address $down, mirror $mirror" \
+      "manifest from $mirror" "Update complete - $files file(s) updated. Good luck, have fun! (run took " \
+      "Your game is up to date. (run took "; do
+      grep -qF "$line" "$log" || fail "$name: the log has no line with '$line' ($log)"
+    done
+    # The failure's own words differ (a refused connection, a status): the address is in them.
+    grep -F "address failed: " "$log" | grep -qF "${down}manifest.json" ||
+      fail "$name: the log does not name the failed address $down ($log)"
+    if [ "$name" = busy ]; then
+      grep -qE '^/manifest\.json.* 503 ' "$road_dir/server/access.log" || fail "busy: the 503 server was not asked"
+    fi
+    stop_nginx
+  done
 }
 
 passed=0

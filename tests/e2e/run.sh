@@ -28,7 +28,7 @@ work="$root/build/e2e"
 
 all_roads=(fresh second_start no_ini no_server file_in_use self_update play one_launcher damaged_same_time store_patch
   server_lights https dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop killed_update
-  signed_self_update signed_rewritten damaged_trust no_room)
+  signed_self_update signed_rewritten damaged_trust no_room mirror)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
@@ -98,10 +98,11 @@ printf '[{"date":"1 Jan","title":"First","text":"One."},{"date":"2 Jan","title":
   >"$work/news.json"
 
 # nginx's HTTP port (also the login server that answers), a port where nothing listens (the
-# game server, and an update server that is down), two HTTPS ports, the fault server's, and
-# nginx's slowed-down port (an update that lasts long enough to be killed in the middle).
-{ read -r port; read -r offline_port; read -r tls_port; read -r stranger_port; read -r fault_port; read -r slow_port; } \
-  < <(free_ports 6)
+# game server, and an update server that is down), two HTTPS ports, the fault server's,
+# nginx's slowed-down port (an update that lasts long enough to be killed in the middle) and
+# its port that answers every request with 503 (an update server that is up but unwell).
+{ read -r port; read -r offline_port; read -r tls_port; read -r stranger_port; read -r fault_port; read -r slow_port
+  read -r busy_port; } < <(free_ports 7)
 publish() {  # folder launcher [more options]
   "$mkupdate" --launcher "$2" "${@:3}" --news "$work/news.json" --server-name "E2E Realm" \
     --login "127.0.0.1:$port" --game "127.0.0.1:$offline_port" --exe system/l2.exe \
@@ -126,7 +127,8 @@ fi
 # Without sendfile: with it, nginx hands a file of a megabyte or two to the socket at once
 # whatever the rate limit says.
 slow_server="server { listen 127.0.0.1:$slow_port; root $work/www; sendfile off; limit_rate 1m; }"
-start_nginx "$work/nginx" "$work/www" "$port" "" "$tls_servers $slow_server" || exit 2
+busy_server="server { listen 127.0.0.1:$busy_port; location / { return 503; } }"
+start_nginx "$work/nginx" "$work/www" "$port" "" "$tls_servers $slow_server $busy_server" || exit 2
 access_log="$work/nginx/access.log"
 
 # ---------------------------------------------------------------------------------------
@@ -225,11 +227,11 @@ if bad:
 EOF
 }
 
-# snapshot FOLDER: every file but the INI and the lock (which holds its last holder's process
-# id): its path, size and time, then its hash.
+# snapshot FOLDER: every file but the INI, the lock (which holds its last holder's process
+# id) and the run log (each start adds to it): its path, size and time, then its hash.
 snapshot() {
-  (cd "$1" && find . -type f ! -name Runegate.ini ! -name Runegate.lock -printf '%P %s %T@\n' | sort &&
-    find . -type f ! -name Runegate.ini ! -name Runegate.lock -print0 | sort -z | xargs -0 -r sha256sum)
+  (cd "$1" && find . -type f ! -name Runegate.ini ! -name Runegate.lock ! -name 'Runegate.log*' -printf '%P %s %T@\n' | sort &&
+    find . -type f ! -name Runegate.ini ! -name Runegate.lock ! -name 'Runegate.log*' -print0 | sort -z | xargs -0 -r sha256sum)
 }
 
 # ---------------------------------------------------------------------------------------
@@ -312,11 +314,16 @@ GameServer=
 ; so that you can play or watch a stream meanwhile. Empty or 0: no limit. Example:
 ; DownloadLimit=2048
 DownloadLimit=
+
+; Optional - further addresses that serve the same folder, tried in order when
+; UpdateUrl fails; separated by spaces or commas. Example:
+; MirrorUrls=https://mirror.example.org/update/ https://cdn.example.net/update/
 EOF
   cmp "$road_dir/expected.ini" "$GAME/Runegate.ini" || fail "Runegate.ini differs from the default text"
   [ "$(log_since "$mark" | wc -l)" -eq 0 ] || fail "requests were made without an update address"
-  [ "$(find "$GAME" -type f ! -name Runegate.lock | wc -l)" -eq 2 ] ||
-    fail "files other than the launcher, its INI and its lock appeared"
+  [ "$(find "$GAME" -type f ! -name Runegate.lock ! -name Runegate.log | wc -l)" -eq 2 ] ||
+    fail "files other than the launcher, its INI, its lock and its log appeared"
+  grep -qF "no UpdateUrl in Runegate.ini" "$GAME/Runegate.log" || fail "Runegate.log does not say that no address is set"
 }
 
 # No server, then a 404 for the manifest: no file changes, the error shows, PLAY usable.
@@ -552,7 +559,7 @@ refused_update() {
   await_play usable 60
   shows_error || fail "$3 ($SHOT)"
   close_launcher
-  [ "$(find "$GAME" -type f ! -name Runegate.lock | wc -l)" -eq 2 ] || fail "$3: game files arrived"
+  [ "$(find "$GAME" -type f ! -name Runegate.lock ! -name Runegate.log | wc -l)" -eq 2 ] || fail "$3: game files arrived"
 }
 
 # ---------------------------------------------------------------------------------------
@@ -605,7 +612,7 @@ bad = []
 for folder, _, names in os.walk(game):
     for name in names:
         rel = os.path.relpath(os.path.join(folder, name), game)
-        if rel in ("Runegate.exe", "Runegate.ini", "Runegate.cache", "Runegate.lock"):
+        if rel in ("Runegate.exe", "Runegate.ini", "Runegate.cache", "Runegate.lock", "Runegate.log"):
             continue
         here = os.path.join(game, rel)
         if rel.endswith(".rgt-tmp"):
@@ -811,7 +818,7 @@ def same(rel, root, there):
     return rel in there and filecmp.cmp(os.path.join(game, rel), os.path.join(root, rel), shallow=False)
 counts = {"new": 0, "old": 0, "temporaries": 0}
 bad = []
-for rel in sorted(here - {"Runegate.exe", "Runegate.ini", "Runegate.cache", "Runegate.lock"}):
+for rel in sorted(here - {"Runegate.exe", "Runegate.ini", "Runegate.cache", "Runegate.lock", "Runegate.log"}):
     if rel.endswith(".rgt-tmp") or rel == "Runegate.cache.tmp":
         counts["temporaries"] += 1
         if mode == "final":
@@ -1000,6 +1007,45 @@ road_no_room() {
   local extra; extra=$(find "$GAME" -type f ! -name Runegate.exe ! -name Runegate.ini ! -name Runegate.lock \
     ! -name Runegate.cache ! -name Runegate.log)
   [ -z "$extra" ] || fail "files appeared: $extra"
+}
+
+# ---------------------------------------------------------------------------------------
+# Mirrors: UpdateUrl down (nothing listens there; then a server that answers 503 to
+# everything), MirrorUrls naming nginx's copy of the folder. The run completes from the
+# mirror: PLAY usable, no error, every file as published, each asked for once; and
+# Runegate.log beside the launcher names the failed address and the completed run.
+road_mirror() {
+  local files; files=$(find "$work/source" -type f | wc -l)
+  local mirror="http://127.0.0.1:$port/main/"
+  local name down
+  for name in down busy; do
+    down="http://127.0.0.1:$offline_port/"
+    [ "$name" = down ] || down="http://127.0.0.1:$busy_port/"
+    new_game "$down" "$name"
+    write_ini "$down" "MirrorUrls=$mirror"$'\r\n'
+    local mark; mark=$(log_mark)
+    start_launcher
+    await_play usable 90
+    shows_no_error || fail "$name: the status line shows an error ($SHOT)"
+    close_launcher
+    same_files || fail "$name: the game folder does not match the update"
+    [ "$(requested "$mark" '^/main/manifest\.json.* 200 ')" -eq 1 ] || fail "$name: the mirror's manifest was not read once"
+    [ "$(requested "$mark" '^/main/files/.* 200 ')" -eq "$files" ] || fail "$name: not one download per file from the mirror"
+    if [ "$name" = busy ]; then
+      [ "$(requested "$mark" '^/manifest\.json.* 503 ')" -ge 1 ] || fail "busy: the 503 server was not asked for the manifest"
+    fi
+    local log="$GAME/Runegate.log"
+    [ -f "$log" ] || fail "$name: no Runegate.log beside the launcher"
+    local line
+    for line in "update address $down, mirror $mirror" \
+      "manifest from $mirror" "Update complete - $files file(s) updated. Good luck, have fun! (run took "; do
+      grep -qF "$line" "$log" || fail "$name: Runegate.log has no line with '$line' (see $log)"
+    done
+    # The failure's own words differ (a refused connection, a status): the address is in them.
+    grep -F "address failed: " "$log" | grep -qF "${down}manifest.json" ||
+      fail "$name: Runegate.log does not name the failed address $down (see $log)"
+    stop_wine
+  done
 }
 
 # ---------------------------------------------------------------------------------------

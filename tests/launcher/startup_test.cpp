@@ -39,7 +39,11 @@ TEST(ConfigTest, MissingIniGetsTheDefaultTextAndReadsBackEmpty) {
               "; Optional - the most that updates download per second, in KB/s (1 KB = 1024 bytes),\n"
               "; so that you can play or watch a stream meanwhile. Empty or 0: no limit. Example:\n"
               "; DownloadLimit=2048\n"
-              "DownloadLimit=\n");
+              "DownloadLimit=\n"
+              "\n"
+              "; Optional - further addresses that serve the same folder, tried in order when\n"
+              "; UpdateUrl fails; separated by spaces or commas. Example:\n"
+              "; MirrorUrls=https://mirror.example.org/update/ https://cdn.example.net/update/\n");
     EXPECT_EQ(ini, (IniMap{{"updateurl", ""},
                            {"website", ""},
                            {"register", ""},

@@ -14,9 +14,6 @@ const std::string_view defaultIniText =
     "; (the folder that contains manifest.json). Example:\n"
     "; UpdateUrl=https://www.example.com/update/\n"
     "UpdateUrl=\n"
-    "; Optional - further addresses that serve the same folder, tried in order when\n"
-    "; UpdateUrl fails; separated by spaces or commas. Example:\n"
-    "; MirrorUrls=https://mirror.example.org/update/ https://cdn.example.net/update/\n"
     "\n"
     "; Optional - normally these come from the server (builder.ini) automatically.\n"
     "Website=\n"
@@ -27,7 +24,11 @@ const std::string_view defaultIniText =
     "; Optional - the most that updates download per second, in KB/s (1 KB = 1024 bytes),\n"
     "; so that you can play or watch a stream meanwhile. Empty or 0: no limit. Example:\n"
     "; DownloadLimit=2048\n"
-    "DownloadLimit=\n";
+    "DownloadLimit=\n"
+    "\n"
+    "; Optional - further addresses that serve the same folder, tried in order when\n"
+    "; UpdateUrl fails; separated by spaces or commas. Example:\n"
+    "; MirrorUrls=https://mirror.example.org/update/ https://cdn.example.net/update/\n";
 
 namespace {
 
