@@ -288,10 +288,8 @@ TEST_F(UpdateRunTest, AfterARefusalPlayStartsTheLastVerifiedExecutable) {
 
     // The next start, with the built-in settings, meets another document under serial 5.
     launcher.engine.reset();
-    {
-        std::lock_guard lock(uiState.mu);
-        uiState.settings = startupSettings({});
-    }
+    launcher.settings.set(startupSettings({}));
+    postChange([](UiState& s) { s.settings = startupSettings({}); }, false);
     server.route("/update/manifest.json.signed", respondWith(200, signedSerial5Other));
     updateRun(true, false);
     Outcome refused = outcome();

@@ -290,27 +290,31 @@ TEST(SignedDocument, ARecordHoldsUntilItsDocumentExpires) {
     const P256Point trusted[] = {pair->point};
     auto doc = [&](std::int64_t serial, std::int64_t expires) { return *makeSigned(*pair, "manifest", serial, expires, "{}"); };
     constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+    // What was accepted before: its serial, its expiry, and whether its digest is known (a
+    // record of an earlier launcher's has none).
     struct Row {
         const char* name;
-        AcceptedSerial before;
+        std::int64_t serial;
+        std::int64_t expires;
+        bool digestKnown;
         std::string bytes;
         std::string refusal;
     };
     const Row rows[] = {
-        {"the highest serial, expired", {top, std::string(64, 'a'), now - 1}, doc(100, now + 1000), ""},
-        {"the highest serial, valid", {top, std::string(64, 'a'), now + 1}, doc(100, now + 1000),
+        {"the highest serial, expired", top, now - 1, true, doc(100, now + 1000), ""},
+        {"the highest serial, valid", top, now + 1, true, doc(100, now + 1000), "older than an update already accepted"},
+        {"expiry unknown (an earlier launcher's record)", 200, unknownExpiry, false, doc(100, now + 1000),
          "older than an update already accepted"},
-        {"expiry unknown (an earlier launcher's record)", {200, "", unknownExpiry}, doc(100, now + 1000),
+        {"an older document, the newer one valid", 200, now + 500, true, doc(100, now + 1000),
          "older than an update already accepted"},
-        {"an older document, the newer one valid", {200, std::string(64, 'a'), now + 500}, doc(100, now + 1000),
-         "older than an update already accepted"},
-        {"an older document once the newer one expired", {200, std::string(64, 'a'), now - 1}, doc(100, now - 500),
+        {"an older document once the newer one expired", 200, now - 1, true, doc(100, now - 500),
          "the update has expired"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TrustState state;
-        state.serials[{address, "manifest"}] = row.before;
+        state.serials[{address, "manifest"}] =
+            AcceptedSerial{row.serial, row.digestKnown ? std::string(64, 'a') : std::string(), row.expires};
         auto accepted = acceptSigned(row.bytes, trusted, "manifest", state, address, now);
         if (row.refusal.empty()) {
             ASSERT_TRUE(accepted) << accepted.error().text();
