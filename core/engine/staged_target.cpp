@@ -18,7 +18,13 @@ constexpr std::int64_t noteBound = 64 * 1024;  // far past any path a file syste
 Status noteTarget(const std::string& root, const std::string& fileHash, const std::string& rel) {
     const std::string folder = joinPath(joinPath(root, stagingFolderName), fileHash);
     if (auto ok = makeDirs(folder); !ok) return ok;
-    return writeFileAtomically(joinPath(folder, noteName), rel);
+    // Written in place, without a rename of its own: a note cut short by a kill names at most
+    // another "*.rgt-tmp", which only the launcher ever writes.
+    const std::string path = joinPath(folder, noteName);
+    (void)removeFile(path);
+    auto note = File::createNew(path, 0644);
+    if (!note) return fail(note.error());
+    return note->write(rel);
 }
 
 void removeNotedTemporary(const std::string& root, const std::string& versionFolder) {
