@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/engine/side_files.h"
+#include "core/engine/staged_target.h"
 #include "core/platform/fs.h"
 #include "core/platform/read_all.h"
 #include "core/store/chunk_verify.h"
@@ -26,11 +27,10 @@ std::vector<std::string> namesIn(const std::string& folder) {
     return names;
 }
 
-// Removes the files in folder, then the folder.
-void removeFolder(const std::string& folder) {
-    for (const std::string& name : namesIn(folder)) (void)removeFile(joinPath(folder, name));
-    std::error_code ec;
-    std::filesystem::remove(fsPathOf(folder), ec);
+// Removes a file version's folder, and the temporary file that it was staged for.
+void removeVersion(const std::string& root, const std::string& folder) {
+    if (!isLink(folder)) removeNotedTemporary(root, folder);
+    (void)removeTree(folder);
 }
 
 // The bytes of the chunks staged for every file version.
@@ -90,15 +90,19 @@ void ChunkStaging::keep(const ChunkRef& ref, std::string_view stored) {
     held_ -= size;
 }
 
-void ChunkStaging::clear() const { removeFolder(folder_); }
+void ChunkStaging::clear() const { (void)removeTree(folder_); }
 
 void pruneStaging(const std::string& root, const std::set<std::string>& keep) {
     const std::string staging = joinPath(root, stagingFolderName);
-    if (!statPath(staging)) return;
-    for (const std::string& version : namesIn(staging)) {
-        if (!keep.contains(version)) removeFolder(joinPath(staging, version));
+    // The launcher makes no links: one here is removed itself, never listed through.
+    const bool linked = isLink(staging);
+    if (!linked) {
+        for (const std::string& version : namesIn(staging)) {
+            const std::string folder = joinPath(staging, version);
+            if (!keep.contains(version) || isLink(folder)) removeVersion(root, folder);
+        }
     }
-    if (keep.empty()) removeFolder(staging);
+    if (keep.empty() || linked) (void)removeTree(staging);
 }
 
 }  // namespace runegate

@@ -31,7 +31,7 @@ public:
     // Keeps a verified stored form, unless the staging folder holds stagingBound bytes already.
     // Several threads may keep chunks at once.
     void keep(const ChunkRef& ref, std::string_view stored);
-    // Removes this file version's chunks.
+    // Removes this file version's chunks; a link in their place is removed itself.
     void clear() const;
 
 private:
@@ -47,8 +47,9 @@ private:
     std::set<std::string> claimed_;   // chunks kept or being kept: two of one chunk would share a temporary name
 };
 
-// Removes the staged chunks of every file version but those in keep (file hashes); an empty
-// keep removes the staging folder.
+// Removes the staged chunks of every file version but those in keep (file hashes), with the
+// temporary files noted for them (staged_target.h); an empty keep removes the staging folder.
+// A link in the staging folder, or the folder itself a link, is removed itself, never followed.
 void pruneStaging(const std::string& root, const std::set<std::string>& keep);
 
 }  // namespace runegate

@@ -8,6 +8,7 @@
 #include "core/engine/engine.h"
 #include "core/engine/gzip_bound.h"
 #include "core/engine/side_files.h"
+#include "core/engine/staged_target.h"
 #include "core/engine/throttled_reader.h"
 #include "core/engine/whole_file_verify.h"
 #include "core/paths/url.h"
@@ -103,7 +104,7 @@ std::vector<ChunkRef> chunksToLoad(const std::vector<ChunkRef>& chunks,
 
 std::unordered_map<std::string, LocalChunk> localChunks(const std::string& path, const ChunkParams& p) {
     std::unordered_map<std::string, LocalChunk> found;
-    auto file = File::openRead(path);
+    auto file = File::openRegular(path);
     if (!file) return found;
     std::int64_t offset = 0;
     auto cut = forEachChunk(*file, p, [&](std::span<const char> chunk) -> Status {
@@ -139,6 +140,8 @@ bool chunksSaveEnough(const ChunkPlan& plan, std::int64_t gzSize, std::int64_t f
 Result<StoreWay> Engine::downloadChunked(const Context& ctx, const std::string& rel, const ByteCountFn& onBytes,
                                          const ByteCountFn& onPlan, const FileEntry& entry) {
     if (!Store || entry.Size < Store->threshold || !isStoreHash(entry.Hash)) return StoreWay::GzipCopy;
+    // Before either way makes its temporary file, so that a later run finds one left by a kill.
+    (void)noteTarget(Root, entry.Hash, rel);
     auto index = fetchIndex(ctx, entry);
     if (!index) return StoreWay::GzipCopy;
     const std::vector<ChunkRef>& chunks = index->first;
@@ -149,7 +152,7 @@ Result<StoreWay> Engine::downloadChunked(const Context& ctx, const std::string& 
     const ChunkPlan plan = planFetch(chunks, local, staging);
     if (!chunksSaveEnough(plan, entry.GzSize, entry.Size, index->second)) return StoreWay::GzipCopy;
 
-    auto localFile = File::openRead(target);
+    auto localFile = File::openRegular(target);
     if (!local.empty() && !localFile) return StoreWay::GzipCopy;
     const std::string temp = tempPathFor(target);
     (void)removeFile(temp);

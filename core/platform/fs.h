@@ -61,6 +61,13 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes);
 Status writeFileDurably(const std::string& path, std::string_view bytes);
 // Removes the file, or a link (of any kind) itself, never what a link points to.
 Status removeFile(const std::string& path);
+// Whether path is a link of any kind (a symbolic link, a junction or another reparse point),
+// the link itself looked at.
+bool isLink(const std::string& path);
+// Removes path with everything under it, never following a link: a link at path or anywhere
+// below is removed itself, never what it points to. Nothing at path is fine; the first failure
+// is answered after the rest has been tried.
+Status removeTree(const std::string& path);
 // Creates the folder and every missing ancestor; an existing folder is fine.
 Status makeDirs(const std::string& path);
 
@@ -73,6 +80,9 @@ public:
     ~File() override;
 
     static Result<File> openRead(const std::string& path);
+    // Opens for reading only a regular file, as the open handle shows it, so that nothing can be
+    // swapped in after a look; a folder, a FIFO (never waited on) or a device fails.
+    static Result<File> openRegular(const std::string& path);
     // Opens for reading and writing, creating or truncating; mode applies where the file
     // system has permissions (octal, e.g. 0644).
     static Result<File> create(const std::string& path, int mode);

@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +50,47 @@ struct OpenFolder {
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
 };
+
+Status removeTreeAt(int dirFd, const std::string& name, const std::string& shown);
+
+// Removes what the folder name in dirFd holds. The folder is opened without following a link,
+// so a link put in its place since it was looked at fails here instead of being listed through.
+Status removeContents(int dirFd, const std::string& name, const std::string& shown) {
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return sysFail("remove", shown);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        return sysFail("remove", shown, err);
+    }
+    // Listed whole first: whether a reading goes on right while entries are removed is unspecified.
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir.get())) {
+        const std::string_view n = e->d_name;
+        if (n != "." && n != "..") names.emplace_back(n);
+    }
+    Status outcome;
+    for (const std::string& n : names) {
+        auto removed = removeTreeAt(::dirfd(dir.get()), n, joinPath(shown, n));
+        if (!removed && outcome) outcome = removed;
+    }
+    return outcome;
+}
+
+// Removes name in the folder dirFd, with what it holds when it is a folder; a link is removed
+// itself, never followed.
+Status removeTreeAt(int dirFd, const std::string& name, const std::string& shown) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return {};
+        return sysFail("remove", shown);
+    }
+    Status outcome;
+    if (S_ISDIR(st.st_mode)) outcome = removeContents(dirFd, name, shown);
+    if (::unlinkat(dirFd, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) return sysFail("remove", shown);
+    return outcome;
+}
 
 }  // namespace
 
@@ -97,6 +140,16 @@ Status removeFile(const std::string& path) {
     return {};
 }
 
+bool isLink(const std::string& path) {
+    struct stat st {};
+    return checkPath("stat", path) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+Status removeTree(const std::string& path) {
+    if (auto ok = checkPath("remove", path); !ok) return ok;
+    return removeTreeAt(AT_FDCWD, path, path);
+}
+
 Status makeDirs(const std::string& path) {
     if (auto ok = checkPath("mkdir", path); !ok) return ok;
     std::string partial;
@@ -141,6 +194,16 @@ Result<File> File::open(const std::string& path, int flags, int mode) {
 }
 
 Result<File> File::openRead(const std::string& path) { return open(path, O_RDONLY, 0); }
+
+Result<File> File::openRegular(const std::string& path) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; reads of a regular file ignore it.
+    auto f = open(path, O_RDONLY | O_NONBLOCK, 0);
+    if (!f) return f;
+    struct stat st {};
+    if (::fstat(f->fd_, &st) != 0) return sysFail("open", path);
+    if (!S_ISREG(st.st_mode)) return fail("open " + clipped(path) + ": not a regular file");
+    return f;
+}
 
 Result<File> File::create(const std::string& path, int mode) { return open(path, O_RDWR | O_CREAT | O_TRUNC, mode); }
 

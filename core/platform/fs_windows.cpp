@@ -109,6 +109,53 @@ std::unordered_map<std::wstring, FileInfo> listFolder(const std::string& folder)
     return listing;
 }
 
+Status removeTreeAt(const std::string& path);
+
+// Removes what the folder at path holds, each entry as removeTreeAt does.
+Status removeContents(const std::string& path) {
+    auto pattern = nativePath("list", joinPath(path, "*"));
+    if (!pattern) return fail(pattern.error());
+    // Listed whole first: the entries are removed once the search is closed.
+    std::vector<std::string> names;
+    {
+        WIN32_FIND_DATAW data{};
+        Search search{FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0)};
+        if (search.h == INVALID_HANDLE_VALUE) return sysFail("list", path);
+        do {
+            const std::wstring_view name = data.cFileName;
+            if (name != L"." && name != L"..") names.push_back(u8(name));
+        } while (FindNextFileW(search.h, &data));
+    }
+    Status outcome;
+    for (const std::string& name : names) {
+        auto removed = removeTreeAt(joinPath(path, name));
+        if (!removed && outcome) outcome = removed;
+    }
+    return outcome;
+}
+
+// Removes the file or folder at path, with what a folder holds. A reparse point (a junction, a
+// symbolic link) is removed itself and never listed: RemoveDirectoryW removes a folder link and
+// DeleteFileW a file link, never what they point to.
+Status removeTreeAt(const std::string& path) {
+    auto native = nativePath("remove", path);
+    if (!native) return fail(native.error());
+    const DWORD attrs = GetFileAttributesW(native->c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+        return sysFail("remove", path, code);
+    }
+    if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (!DeleteFileW(native->c_str())) return sysFail("remove", path);
+        return {};
+    }
+    Status outcome;
+    if (!(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) outcome = removeContents(path);
+    if (!RemoveDirectoryW(native->c_str())) return sysFail("remove", path);
+    return outcome;
+}
+
 }  // namespace
 
 bool windowsNaming() { return true; }
@@ -191,6 +238,15 @@ Status removeFile(const std::string& path) {
     return sysFail("remove", path, code);
 }
 
+bool isLink(const std::string& path) {
+    auto native = nativePath("stat", path);
+    if (!native) return false;
+    const DWORD attrs = GetFileAttributesW(native->c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+Status removeTree(const std::string& path) { return removeTreeAt(path); }
+
 Status makeDirs(const std::string& path) {
     auto native = nativePath("mkdir", path);
     if (!native) return fail(native.error());
@@ -247,6 +303,15 @@ Result<File> File::open(const std::string& path, unsigned long access, unsigned 
 }
 
 Result<File> File::openRead(const std::string& path) { return open(path, GENERIC_READ, OPEN_EXISTING); }
+
+Result<File> File::openRegular(const std::string& path) {
+    // CreateFileW opens no folder without FILE_FLAG_BACKUP_SEMANTICS; a pipe or a device answers
+    // another type than a disk file.
+    auto f = openRead(path);
+    if (!f) return f;
+    if (GetFileType(f->handle_) != FILE_TYPE_DISK) return fail("open " + clipped(path) + ": not a regular file");
+    return f;
+}
 
 // mode: no permission bits on Windows.
 Result<File> File::create(const std::string& path, int) { return open(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS); }

@@ -394,5 +394,54 @@ TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesOnlyTheChunksMissing) {
     EXPECT_EQ(filesUnder(game.path()), (std::vector<std::string>{"Runegate.cache", lockFileName, huge.Path}));
 }
 
+// Killed while it patched a big file, a run leaves its temporary beside it; the next manifest no
+// longer names that file, and the next run removes the temporary all the same.
+TEST_F(SyncKillTest, ATemporaryLeftForAFileNoLongerPublishedGoesInTheNextRun) {
+    constexpr std::size_t MB = 1 << 20;
+    const std::string old = noise(3 * MB, 11);
+    newVersion = {{"data/big.pak", old.substr(0, MB) + noise(MB, 12) + old.substr(2 * MB)}};
+    publishNewVersion();
+    ASSERT_FALSE(HasFatalFailure());
+    writeFile(game.file("data/big.pak"), old);
+
+    // The first run asks for the chunks that the old copy lacks, its temporary made by then;
+    // none is answered, and the tool is killed.
+    {
+        std::mutex mu;
+        std::condition_variable asked;
+        bool chunkAsked = false;
+        TestServer server;
+        server.fallback([&, folder = serveFolder(update.path())](const TestRequest& r, TestConn& conn) {
+            if (!r.path.starts_with("/chunks/")) return folder(r, conn);
+            {
+                std::lock_guard lock(mu);
+                chunkAsked = true;
+                asked.notify_all();
+            }
+            conn.waitUntilStopped(std::chrono::minutes(10));
+        });
+        ChildProcess child({runegateSyncBin, game.path(), server.url("/")}, logs.file("out"), logs.file("err"));
+        std::unique_lock lock(mu);
+        EXPECT_TRUE(asked.wait_for(lock, std::chrono::minutes(2), [&] { return chunkAsked; }))
+            << readFile(logs.file("out")) << readFile(logs.file("err"));
+        child.kill();
+        EXPECT_EQ(child.wait(), 128 + SIGKILL);
+    }
+    const std::string temp = game.file("data/big.pak") + std::string(downloadSuffix);
+    ASSERT_TRUE(std::filesystem::exists(fsPath(temp)));
+
+    std::filesystem::remove(fsPath(source.file("data/big.pak")));
+    newVersion = {{"readme.txt", "the big file is gone"}};
+    publishNewVersion();
+    ASSERT_FALSE(HasFatalFailure());
+    TestServer server;
+    server.fallback(serveFolder(update.path()));
+    ToolRun next = runTool({runegateSyncBin, game.path(), server.url("/")});
+    EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+    // The old copy stays, as any file the manifest doesn't name; the temporary and the staging go.
+    EXPECT_EQ(filesUnder(game.path()),
+              (std::vector<std::string>{"Runegate.cache", lockFileName, "data/big.pak", "readme.txt"}));
+}
+
 }  // namespace
 }  // namespace runegate

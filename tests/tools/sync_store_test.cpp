@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "child_process.h"
 #include "core/platform/fs.h"
@@ -75,6 +83,59 @@ TEST(SyncStoreTest, PatchesAndRepairsBigFilesByTheirChangedChunks) {
     EXPECT_EQ(requestKinds(server, before), (std::map<std::string, int>{{"manifest", 1}, {"index", 1}, {"chunk", 1}}));
     // No staged chunk or temporary file is left.
     EXPECT_EQ(filesUnder(game.path()), (std::vector<std::string>{"Runegate.cache", "Runegate.lock", "data/big.pak", "readme.txt"}));
+}
+
+// A FIFO, or a link to a device that never ends, where a big file belongs is no local copy to
+// read: the run ends and puts the file in its place, as it does without the store.
+TEST(SyncStoreTest, ReadsOnlyARegularFileAsTheLocalCopy) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> plant;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
+        {"a link to /dev/zero",
+         [](const std::string& path) {
+             std::error_code ec;
+             std::filesystem::create_symlink("/dev/zero", fsPath(path), ec);
+             return !ec;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir source, update, game, logs;
+        TestServer server;
+        server.fallback(serveFolder(update.path()));
+        const std::string content = noise(3'000'000, 8);
+        writeFile(source.file("data/big.pak"), content);
+        ASSERT_EQ(runTool({mkupdateBin, source.path(), update.path()}).exitCode, 0);
+        std::filesystem::create_directories(fsPath(game.file("data")));
+        ASSERT_TRUE(c.plant(game.file("data/big.pak")));
+
+        ChildProcess child({runegateSyncBin, game.path(), server.url("/")}, logs.file("out"), logs.file("err"));
+        std::mutex mu;
+        std::condition_variable changed;
+        bool ended = false;
+        std::jthread watcher([&] {
+            child.awaitEnd();
+            std::lock_guard lock(mu);
+            ended = true;
+            changed.notify_all();
+        });
+        bool endedInTime = false;
+        {
+            // A bound for a hang, far past what the run takes.
+            std::unique_lock lock(mu);
+            endedInTime = changed.wait_for(lock, std::chrono::seconds(60), [&] { return ended; });
+        }
+        if (!endedInTime) child.kill();
+        watcher.join();
+        EXPECT_TRUE(endedInTime) << "the run hung";
+        EXPECT_EQ(child.wait(), 0) << readFile(logs.file("out")) << readFile(logs.file("err"));
+        const std::string placed = game.file("data/big.pak");
+        // Never read unless a regular file: reading what was planted would hang the test.
+        EXPECT_TRUE(std::filesystem::is_regular_file(fsPath(placed)) && readFile(placed) == content);
+    }
 }
 
 }  // namespace

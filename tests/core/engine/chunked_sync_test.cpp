@@ -318,7 +318,7 @@ TEST_F(ChunkedSyncTest, ResumesWithTheChunksThatArrived) {
         const auto rel = std::filesystem::relative(e.path(), fsPath(game.path())).generic_string();
         EXPECT_TRUE(rel.starts_with(std::string(stagingFolderName) + "/" + entry.Hash + "/")) << rel;
         EXPECT_TRUE(isLauncherFile(rel, false)) << rel;
-        ++staged;
+        staged += isStoreHash(e.path().filename().string());  // chunks, not the note of their target
     }
     EXPECT_EQ(staged, 6u);
     EXPECT_FALSE(std::filesystem::exists(fsPath(stale)));
