@@ -38,7 +38,7 @@ constexpr const char* usage =
     "                     held to the key it was signed with\n"
     "  --mirror URL       another address that serves the same update folder, tried in order\n"
     "                     when a request to the update address fails (give it once per mirror)\n"
-    "  --log FILE         append what the run did to FILE, as the launcher does to Runegate.log\n";
+    "  --log FILE         append what the run did to FILE, as the launcher does to Runegate.log\n"
     "  --download-limit KB  download at most KB kilobytes a second (1 KB = 1024 bytes), all transfers\n"
     "                     together; 0 (the default) for no limit\n";
 constexpr unsigned mostTransfers = 16;
