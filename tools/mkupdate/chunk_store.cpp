@@ -136,6 +136,7 @@ Result<PruneCounts> ChunkStoreWriter::prune(const std::vector<FileEntry>& files)
     for (const FileEntry& f : files) {
         if (f.Size < description_.threshold) continue;
         const std::string rel = indexPath(f.Hash);
+        if (!statPath(joinPath(folder_, rel))) continue;  // cut into more chunks than an index holds
         auto bytes = readFileAll(joinPath(folder_, rel), indexBound(f.Size, description_.params),
                                  Error(rel + ": too large for an index"));
         if (!bytes) return fail(bytes.error());
