@@ -165,7 +165,7 @@ TEST(MkupdateStoreTest, PruneThroughALinkedStoreFolderKeepsWhatTheManifestReache
         std::filesystem::rename(fsPath(joinPath(update, linked)), fsPath(elsewhere));
         std::filesystem::create_directory_symlink(fsPath(elsewhere), fsPath(joinPath(update, linked)));
 
-        ToolRun pruned = runTool({mkupdateBin, "--prune", game, update});
+        ToolRun pruned = runTool({mkupdateBin, "--prune", game, update + "/"});  // however the folder is spelled
         ASSERT_EQ(pruned.exitCode, 0) << pruned.err;
         auto manifest = readManifest(update);
         ASSERT_TRUE(manifest);

@@ -28,10 +28,12 @@ std::string parentOf(const std::string& path) {
 std::vector<std::string> filesUnder(const std::string& root, const char* folder) {
     std::vector<std::string> out;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(fs::path(root) / folder, ec), end; !ec && it != end; it.increment(ec)) {
-        // Lexically, like the manifest's side: resolving links would name the objects behind a
-        // linked chunks/ or indexes/ otherwise, and none of them would match.
-        if (it->is_regular_file(ec)) out.push_back(it->path().lexically_relative(root).generic_string());
+    const fs::path base = fs::path(root) / folder;
+    for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        // Named as the manifest's side names them, below the very path listed: resolving links
+        // would name the objects behind a linked chunks/ or indexes/, and none would match.
+        if (it->is_regular_file(ec))
+            out.push_back(std::string(folder) + "/" + it->path().lexically_relative(base).generic_string());
     }
     return out;
 }
