@@ -1,5 +1,6 @@
 #include "core/engine/chunk_staging.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/engine/side_files.h"
@@ -47,8 +48,26 @@ std::int64_t bytesIn(const std::string& staging) {
 
 }  // namespace
 
-ChunkStaging::ChunkStaging(const std::string& root, const std::string& fileHash)
-    : root_(joinPath(root, stagingFolderName)), folder_(joinPath(root_, fileHash)) {
+bool StagingRoom::take(const std::string& stagingFolder, std::int64_t size) {
+    std::lock_guard lock(mu_);
+    if (held_ < 0) held_ = bytesIn(stagingFolder);
+    if (held_ + size > bound_) return false;
+    held_ += size;
+    return true;
+}
+
+void StagingRoom::give(std::int64_t size) {
+    std::lock_guard lock(mu_);
+    held_ = std::max<std::int64_t>(held_ - size, 0);
+}
+
+void StagingRoom::reset() {
+    std::lock_guard lock(mu_);
+    held_ = -1;
+}
+
+ChunkStaging::ChunkStaging(const std::string& root, const std::string& fileHash, StagingRoom& room)
+    : root_(joinPath(root, stagingFolderName)), folder_(joinPath(root_, fileHash)), room_(room) {
     // One listing instead of a failing look for every chunk of a file that has none staged.
     for (std::string& name : namesIn(folder_)) found_.insert(std::move(name));
 }
@@ -76,21 +95,30 @@ void ChunkStaging::keep(const ChunkRef& ref, std::string_view stored) {
     const auto size = static_cast<std::int64_t>(stored.size());
     {
         std::lock_guard lock(mu_);
-        if (held_ < 0) held_ = bytesIn(root_);
-        if (held_ + size > stagingBound || claimed_.contains(ref.hash)) return;
-        if (!folderMade_ && !makeDirs(folder_)) return;
+        // Taken before the write, so that writes running at once stay within the bound.
+        if (claimed_.contains(ref.hash) || !room_.take(root_, size)) return;
+        if (!folderMade_ && !makeDirs(folder_)) {
+            room_.give(size);
+            return;
+        }
         folderMade_ = true;
         claimed_.insert(ref.hash);
-        held_ += size;  // counted before the write, so that writes running at once stay within the bound
+        kept_ += size;
     }
     // Written under a temporary name and renamed, so a staged chunk is always whole.
     if (writeFileAtomically(pathOf(ref), stored)) return;
     std::lock_guard lock(mu_);
     claimed_.erase(ref.hash);
-    held_ -= size;
+    kept_ -= size;
+    room_.give(size);
 }
 
-void ChunkStaging::clear() const { (void)removeTree(folder_); }
+void ChunkStaging::clear() {
+    (void)removeTree(folder_);
+    std::lock_guard lock(mu_);
+    room_.give(kept_);
+    kept_ = 0;
+}
 
 void pruneStaging(const std::string& root, const std::set<std::string>& keep) {
     const std::string staging = joinPath(root, stagingFolderName);

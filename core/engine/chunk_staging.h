@@ -20,19 +20,38 @@ namespace runegate {
 inline constexpr std::string_view stagingFolderName = "Runegate.chunks";
 inline constexpr std::int64_t stagingBound = std::int64_t{1} << 30;
 
+// The room left in the staging folder, one for all the downloads of a run, so that the bound
+// holds for the whole folder: what earlier runs left is counted from the disk at the first
+// take, then every take and give keeps the count.
+class StagingRoom {
+public:
+    explicit StagingRoom(std::int64_t bound = stagingBound) : bound_(bound) {}
+
+    // Whether size more bytes fit in the staging folder at stagingFolder; if so they are taken.
+    bool take(const std::string& stagingFolder, std::int64_t size);
+    void give(std::int64_t size);
+    // Counts the folder afresh at the next take: a new run.
+    void reset();
+
+private:
+    std::mutex mu_;
+    std::int64_t bound_;
+    std::int64_t held_ = -1;  // bytes in the staging folder; -1 until counted
+};
+
 // The chunks staged for one version of one file (its SHA-256 fileHash, which isStoreHash).
 class ChunkStaging {
 public:
-    ChunkStaging(const std::string& root, const std::string& fileHash);
+    ChunkStaging(const std::string& root, const std::string& fileHash, StagingRoom& room);
 
     bool has(const ChunkRef& ref) const;
     // The chunk's bytes, verified; a staged copy that fails is removed.
     Result<std::string> take(const ChunkRef& ref) const;
-    // Keeps a verified stored form, unless the staging folder holds stagingBound bytes already.
+    // Keeps a verified stored form, unless the staging folder has no room left for it.
     // Several threads may keep chunks at once.
     void keep(const ChunkRef& ref, std::string_view stored);
     // Removes this file version's chunks; a link in their place is removed itself.
-    void clear() const;
+    void clear();
 
 private:
     std::string pathOf(const ChunkRef& ref) const;
@@ -41,8 +60,9 @@ private:
     std::string folder_;  // this file version's part of it
     std::set<std::string> found_;  // the names in folder_ when this staging was made
 
+    StagingRoom& room_;
     mutable std::mutex mu_;           // guards what follows; the writing itself runs outside it
-    std::int64_t held_ = -1;          // bytes in the staging folder, counted at the first keep
+    std::int64_t kept_ = 0;           // bytes taken from room_ by this staging
     bool folderMade_ = false;         // folder_ made by this staging
     std::set<std::string> claimed_;   // chunks kept or being kept: two of one chunk would share a temporary name
 };

@@ -1,6 +1,7 @@
 #include "core/engine/chunked_download.h"
 
 #include <functional>
+#include <new>
 #include <mutex>
 
 #include "core/engine/chunk_prefetch.h"
@@ -44,7 +45,7 @@ Result<std::string> readBody(Reader& body, std::int64_t limit, const ByteCountFn
 // others taken from the prefetch in the same order. One chunk is held here at a time.
 class ChunkAssembler : public Reader {
 public:
-    ChunkAssembler(const std::vector<ChunkRef>& chunks, const std::unordered_map<std::string, LocalChunk>& local,
+    ChunkAssembler(const std::vector<ChunkRef>& chunks, const LocalChunks& local,
                    File* localFile, ChunkPrefetch& others)
         : chunks_(chunks), local_(local), localFile_(localFile), others_(others) {}
 
@@ -83,7 +84,7 @@ private:
     }
 
     const std::vector<ChunkRef>& chunks_;
-    const std::unordered_map<std::string, LocalChunk>& local_;
+    const LocalChunks& local_;
     File* localFile_;
     ChunkPrefetch& others_;
     std::size_t next_ = 0;
@@ -93,7 +94,7 @@ private:
 
 // The chunks of the index that the local copy doesn't hold, in order.
 std::vector<ChunkRef> chunksToLoad(const std::vector<ChunkRef>& chunks,
-                                   const std::unordered_map<std::string, LocalChunk>& local) {
+                                   const LocalChunks& local) {
     std::vector<ChunkRef> out;
     for (const ChunkRef& c : chunks)
         if (!local.contains(c.hash)) out.push_back(c);
@@ -102,23 +103,28 @@ std::vector<ChunkRef> chunksToLoad(const std::vector<ChunkRef>& chunks,
 
 }  // namespace
 
-std::unordered_map<std::string, LocalChunk> localChunks(const std::string& path, const ChunkParams& p) {
-    std::unordered_map<std::string, LocalChunk> found;
+LocalChunks localChunks(const std::string& path, const ChunkParams& p, const std::vector<ChunkRef>& wanted) {
+    constexpr std::int64_t notFound = -1;
+    LocalChunks found;
     auto file = File::openRegular(path);
     if (!file) return found;
+    for (const ChunkRef& ref : wanted) found.try_emplace(ref.hash, LocalChunk{notFound, 0});
     std::int64_t offset = 0;
     auto cut = forEachChunk(*file, p, [&](std::span<const char> chunk) -> Status {
         Sha256 sha;
         sha.update(chunk);
-        found.try_emplace(sha.hex(), LocalChunk{offset, static_cast<std::uint32_t>(chunk.size())});
+        auto at = found.find(sha.hex());
+        if (at != found.end() && at->second.offset == notFound)
+            at->second = LocalChunk{offset, static_cast<std::uint32_t>(chunk.size())};
         offset += static_cast<std::int64_t>(chunk.size());
         return {};
     });
     if (!cut) found.clear();
+    std::erase_if(found, [](const auto& item) { return item.second.offset == notFound; });
     return found;
 }
 
-ChunkPlan planFetch(const std::vector<ChunkRef>& chunks, const std::unordered_map<std::string, LocalChunk>& local,
+ChunkPlan planFetch(const std::vector<ChunkRef>& chunks, const LocalChunks& local,
                     const ChunkStaging& staged) {
     ChunkPlan plan;
     for (const ChunkRef& c : chunks) {
@@ -142,15 +148,26 @@ Result<StoreWay> Engine::downloadChunked(const Context& ctx, const std::string& 
     if (!Store || entry.Size < Store->threshold || !isStoreHash(entry.Hash)) return StoreWay::GzipCopy;
     // Before either way makes its temporary file, so that a later run finds one left by a kill.
     (void)noteTarget(Root, entry.Hash, rel);
-    auto index = fetchIndex(ctx, entry);
-    if (!index) return StoreWay::GzipCopy;
-    const std::vector<ChunkRef>& chunks = index->first;
-
     const std::string target = joinPath(Root, rel);
-    const auto local = localChunks(target, Store->params);
-    ChunkStaging staging(Root, entry.Hash);
+    std::vector<ChunkRef> chunks;
+    std::int64_t indexSize = 0;
+    LocalChunks local;
+    std::vector<ChunkRef> others;
+    // What a file's index and the cut of its local copy take grows with the file: memory
+    // running out there costs this file its way through the store, not the run.
+    try {
+        auto index = fetchIndex(ctx, entry);
+        if (!index) return StoreWay::GzipCopy;
+        chunks = std::move(index->first);
+        indexSize = index->second;
+        local = localChunks(target, Store->params, chunks);
+        others = chunksToLoad(chunks, local);
+    } catch (const std::bad_alloc&) {
+        return StoreWay::GzipCopy;
+    }
+    ChunkStaging staging(Root, entry.Hash, stagingRoom);
     const ChunkPlan plan = planFetch(chunks, local, staging);
-    if (!chunksSaveEnough(plan, entry.GzSize, entry.Size, index->second)) return StoreWay::GzipCopy;
+    if (!chunksSaveEnough(plan, entry.GzSize, entry.Size, indexSize)) return StoreWay::GzipCopy;
 
     auto localFile = File::openRegular(target);
     if (!local.empty() && !localFile) return StoreWay::GzipCopy;
@@ -177,8 +194,8 @@ Result<StoreWay> Engine::downloadChunked(const Context& ctx, const std::string& 
     };
     Status outcome;
     {
-        ChunkPrefetch others(loadChunk, chunksToLoad(chunks, local), Transfers > 1 ? Transfers : 0);
-        ChunkAssembler assembled(chunks, local, localFile ? &*localFile : nullptr, others);
+        ChunkPrefetch prefetch(loadChunk, std::move(others), Transfers > 1 ? Transfers : 0);
+        ChunkAssembler assembled(chunks, local, localFile ? &*localFile : nullptr, prefetch);
         outcome = copyVerified(assembled, *file, entry.Size, entry.Hash, corrupted);
     }
     if (localFile) *localFile = File();  // closed before the rename: Windows won't replace an open file

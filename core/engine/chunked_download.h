@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,8 +22,11 @@ struct LocalChunk {
     std::uint32_t length = 0;
 };
 
-// The chunks of the file at path cut with p, by hash; empty when there is no readable file.
-std::unordered_map<std::string, LocalChunk> localChunks(const std::string& path, const ChunkParams& p);
+// Where the local copy holds chunks that wanted names, by hash (views of wanted's hashes).
+// The file at path is cut with p; only wanted's chunks are kept, so the map holds no more
+// entries than the index however big the local copy. Empty when there is no readable file.
+using LocalChunks = std::unordered_map<std::string_view, LocalChunk>;
+LocalChunks localChunks(const std::string& path, const ChunkParams& p, const std::vector<ChunkRef>& wanted);
 
 // What the chunks found neither locally nor staged cost: their stored bytes and how many
 // requests.
@@ -30,8 +34,7 @@ struct ChunkPlan {
     std::int64_t bytes = 0;
     std::int64_t requests = 0;
 };
-ChunkPlan planFetch(const std::vector<ChunkRef>& chunks, const std::unordered_map<std::string, LocalChunk>& local,
-                    const ChunkStaging& staged);
+ChunkPlan planFetch(const std::vector<ChunkRef>& chunks, const LocalChunks& local, const ChunkStaging& staged);
 
 // Whether fetching by plan (after an index of indexSize bytes) beats fetching the whole gzip
 // copy of gzSize bytes of a file of fileSize bytes, counting a fixed cost per request: one

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/engine/address_list.h"
+#include "core/engine/chunk_staging.h"
 #include "core/engine/rate_limiter.h"
 #include "core/engine/request_slots.h"
 #include "core/cache/cache_file.h"
@@ -128,6 +129,8 @@ private:
     // Requests in flight in the download phase, game files, indexes and chunks together:
     // Transfers of them, set again when a run's download phase begins.
     RequestSlots requestSlots{Transfers};
+    // The staging folder's room, shared by the run's downloads; counted afresh each run.
+    StagingRoom stagingRoom;
     // A transfer that delivers nothing at all for this long is dead, however patient we are
     // with slow ones (game files, chunks, the launcher).
     std::chrono::seconds idleLimit{60};

@@ -188,6 +188,7 @@ SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry
     };
     DownloadBoard board(ctx, names, sizes, onReport);
     requestSlots.setLimit(Transfers);
+    stagingRoom.reset();
     downloadRate.setRate(DownloadLimit);
     auto work = [&] {
         while (auto job = board.take()) {

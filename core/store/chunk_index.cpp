@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 #include "core/platform/sha256.h"
 
@@ -59,9 +58,8 @@ std::string encodeIndex(std::int64_t fileSize, const std::vector<ChunkRef>& chun
 }
 
 std::int64_t indexBound(std::int64_t fileSize, const ChunkParams& p) {
-    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
-    std::int64_t chunks = std::max<std::int64_t>(fileSize, 0) / static_cast<std::int64_t>(p.min) + 1;
-    if (chunks > (most - static_cast<std::int64_t>(headerSize)) / static_cast<std::int64_t>(entrySize)) return most;
+    const std::int64_t cut = std::max<std::int64_t>(fileSize, 0) / static_cast<std::int64_t>(p.min) + 1;
+    const std::int64_t chunks = std::min(cut, static_cast<std::int64_t>(mostIndexChunks));
     return static_cast<std::int64_t>(headerSize) + chunks * static_cast<std::int64_t>(entrySize);
 }
 

@@ -6,7 +6,9 @@
 //   4 bytes  the number of chunks, n
 //   n times  32 bytes SHA-256 of the chunk's bytes, 4 bytes its length,
 //            4 bytes the size of its stored form (chunk_verify.h)
-// Chunks lie at chunks/<h0h1>/<h>, h the chunk's SHA-256 in hex.
+// Chunks lie at chunks/<h0h1>/<h>, h the chunk's SHA-256 in hex. An index holds at most
+// mostIndexChunks chunks, so that a file's index in memory stays within a few tens of MiB;
+// a file cut into more has no index, and is fetched whole.
 
 #include <cstdint>
 #include <string>
@@ -17,6 +19,8 @@
 #include "core/store/chunker.h"
 
 namespace runegate {
+
+inline constexpr std::size_t mostIndexChunks = std::size_t{1} << 17;
 
 struct ChunkRef {
     std::string hash;          // SHA-256 of the chunk's bytes, lower-case hex
@@ -38,7 +42,8 @@ std::string encodeIndex(std::int64_t fileSize, const std::vector<ChunkRef>& chun
 // The most bytes that the index of a file of fileSize bytes cut with p can take.
 std::int64_t indexBound(std::int64_t fileSize, const ChunkParams& p);
 
-// Strict: the exact layout above for a file of fileSize bytes cut with p: every chunk of 1 to
+// Strict: the exact layout above for a file of fileSize bytes cut with p: at most
+// mostIndexChunks chunks, every chunk of 1 to
 // p.max bytes, all but the last at least p.min, lengths adding up to the size, stored forms
 // of 1 to length + 1 bytes.
 Result<std::vector<ChunkRef>> decodeIndex(std::string_view bytes, std::int64_t fileSize, const ChunkParams& p);

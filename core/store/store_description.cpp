@@ -46,7 +46,9 @@ Result<StoreDescription> decodeStoreDescription(std::string_view text) {
     StoreDescription store;
     store.params = ChunkParams{static_cast<std::size_t>(min), static_cast<std::size_t>(avg), static_cast<std::size_t>(max)};
     store.threshold = threshold;
-    if (!usableParams(store.params) || threshold < min) return unusable();
+    if (!usableParams(store.params) || store.params.min < leastChunkMin || store.params.max > mostChunkMax ||
+        threshold < min)
+        return unusable();
     return store;
 }
 

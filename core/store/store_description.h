@@ -27,8 +27,16 @@ struct StoreDescription {
 
 std::string encodeStoreDescription(const StoreDescription& store);
 
+// The chunk sizes an engine takes, so that what it holds per file stays within a few MiB
+// whatever the server says: chunks loaded ahead of the writer are at most max bytes each, and
+// the cut of the local copy and the index hold an entry per min bytes at most (chunk_index.h
+// bounds their number). mkupdate's parameters lie well inside.
+inline constexpr std::size_t leastChunkMin = 4096;
+inline constexpr std::size_t mostChunkMax = std::size_t{1} << 20;
+
 // Strict: exactly the form above, decimal numbers without leading zeros, parameters the
-// chunker can use, threshold at least min.
+// chunker can use with min at least leastChunkMin and max at most mostChunkMax, threshold at
+// least min.
 Result<StoreDescription> decodeStoreDescription(std::string_view text);
 
 }  // namespace runegate

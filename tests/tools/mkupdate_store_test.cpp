@@ -122,5 +122,58 @@ TEST(MkupdateStoreTest, APatchAddsOnlyNewChunksAndPruneDropsWhatNothingReaches) 
     EXPECT_EQ(*rebuilt, readFile(joinPath(game, "a.pak")));
 }
 
+// A damaged object in the store is found and rewritten by the next build, whichever kind.
+TEST(MkupdateStoreTest, ARebuildRewritesAnObjectWhoseBytesDoNotMatchItsName) {
+    struct Damage {
+        const char* what;
+        bool chunk;  // a chunk's stored form, else the file's index
+    };
+    for (const Damage& d : {Damage{"chunk", true}, Damage{"index", false}}) [&] {  // a failed case stops only itself
+        SCOPED_TRACE(d.what);
+        TempDir root;
+        const std::string game = root.file("game"), update = root.file("update");
+        writeFile(joinPath(game, "a.pak"), noise(2'000'000, 11));
+        ToolRun first = runTool({mkupdateBin, game, update});
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        auto manifest = readManifest(update);
+        ASSERT_TRUE(manifest);
+        const FileEntry& a = manifest->Files.at(0);
+        auto refs = decodeIndex(readFile(joinPath(update, indexPath(a.Hash))), a.Size, ChunkParams{});
+        ASSERT_TRUE(refs) << refs.error().text();
+        const std::string victim = joinPath(update, d.chunk ? chunkPath(refs->at(refs->size() / 2).hash) : indexPath(a.Hash));
+        std::string bytes = readFile(victim);
+        bytes[bytes.size() / 2] ^= 0x20;  // same size, other bytes
+        writeFile(victim, bytes);
+
+        ToolRun again = runTool({mkupdateBin, game, update});
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        auto rebuilt = rebuild(update, a);
+        ASSERT_TRUE(rebuilt) << rebuilt.error().text();
+        EXPECT_EQ(*rebuilt, readFile(joinPath(game, "a.pak")));
+    }();
+}
+
+// Pruning through a chunks/ or indexes/ folder that is a link keeps what the manifest reaches.
+TEST(MkupdateStoreTest, PruneThroughALinkedStoreFolderKeepsWhatTheManifestReaches) {
+    for (const char* linked : {"chunks", "indexes"}) [&] {
+        SCOPED_TRACE(linked);
+        TempDir root;
+        const std::string game = root.file("game"), update = root.file("update"), elsewhere = root.file("elsewhere");
+        writeFile(joinPath(game, "a.pak"), noise(2'000'000, 12));
+        ToolRun first = runTool({mkupdateBin, game, update});
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        std::filesystem::rename(fsPath(joinPath(update, linked)), fsPath(elsewhere));
+        std::filesystem::create_directory_symlink(fsPath(elsewhere), fsPath(joinPath(update, linked)));
+
+        ToolRun pruned = runTool({mkupdateBin, "--prune", game, update + "/"});  // however the folder is spelled
+        ASSERT_EQ(pruned.exitCode, 0) << pruned.err;
+        auto manifest = readManifest(update);
+        ASSERT_TRUE(manifest);
+        auto rebuilt = rebuild(update, manifest->Files.at(0));
+        ASSERT_TRUE(rebuilt) << rebuilt.error().text();
+        EXPECT_EQ(*rebuilt, readFile(joinPath(game, "a.pak")));
+    }();
+}
+
 }  // namespace
 }  // namespace runegate

@@ -1,6 +1,7 @@
 #include "tools/mkupdate/chunk_store.h"
 
 #include <filesystem>
+#include <optional>
 #include <unordered_set>
 
 #include "core/platform/fs.h"
@@ -27,8 +28,12 @@ std::string parentOf(const std::string& path) {
 std::vector<std::string> filesUnder(const std::string& root, const char* folder) {
     std::vector<std::string> out;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(fs::path(root) / folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec)) out.push_back(fs::relative(it->path(), root, ec).generic_string());
+    const fs::path base = fs::path(root) / folder;
+    for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        // Named as the manifest's side names them, below the very path listed: resolving links
+        // would name the objects behind a linked chunks/ or indexes/, and none would match.
+        if (it->is_regular_file(ec))
+            out.push_back(std::string(folder) + "/" + it->path().lexically_relative(base).generic_string());
     }
     return out;
 }
@@ -60,9 +65,8 @@ Status ChunkStoreWriter::writeAtomically(const std::string& rel, std::span<const
 // same stored form, and the second rename replaces the first.
 Status ChunkStoreWriter::writeChunk(std::span<const char> chunk, const std::string& hash, std::uint32_t& stored) {
     const std::string rel = chunkPath(hash);
-    auto present = statPath(joinPath(folder_, rel));
-    if (present && present->size >= 1 && present->size <= static_cast<std::int64_t>(chunk.size()) + 1) {
-        stored = static_cast<std::uint32_t>(present->size);
+    if (auto present = storedChunk(rel, ChunkRef{hash, static_cast<std::uint32_t>(chunk.size()), 0})) {
+        stored = *present;
         std::lock_guard lock(mu_);
         ++counts_.chunksReused;
         return {};
@@ -76,10 +80,33 @@ Status ChunkStoreWriter::writeChunk(std::span<const char> chunk, const std::stri
     return {};
 }
 
+// The size of the stored form at rel when it holds exactly ref's bytes (ref.stored unused):
+// a damaged object is no object, and gets written again.
+std::optional<std::uint32_t> ChunkStoreWriter::storedChunk(const std::string& rel, ChunkRef ref) const {
+    const std::string path = joinPath(folder_, rel);
+    auto bytes = readFileAll(path, std::int64_t{ref.length} + 1, Error("too long for the chunk"));
+    if (!bytes || bytes->empty()) return std::nullopt;
+    ref.stored = static_cast<std::uint32_t>(bytes->size());
+    if (!decodeChunk(*bytes, ref)) return std::nullopt;
+    return ref.stored;
+}
+
+// Whether the index at rel decodes for a file of size bytes and every chunk it names is whole.
+bool ChunkStoreWriter::indexedWhole(const std::string& rel, std::int64_t size) const {
+    auto bytes = readFileAll(joinPath(folder_, rel), indexBound(size, description_.params), Error("too long"));
+    if (!bytes) return false;
+    auto refs = decodeIndex(*bytes, size, description_.params);
+    if (!refs) return false;
+    for (const ChunkRef& ref : *refs) {
+        if (storedChunk(chunkPath(ref.hash), ref) != ref.stored) return false;
+    }
+    return true;
+}
+
 Status ChunkStoreWriter::addFile(const std::string& source, const std::string& hash, std::int64_t size) {
     if (size < description_.threshold) return {};
     const std::string index = indexPath(hash);
-    if (statPath(joinPath(folder_, index))) {
+    if (indexedWhole(index, size)) {
         std::lock_guard lock(mu_);
         ++counts_.files;
         return {};
@@ -87,7 +114,9 @@ Status ChunkStoreWriter::addFile(const std::string& source, const std::string& h
     auto in = File::openRead(source);
     if (!in) return fail(in.error());
     std::vector<ChunkRef> chunks;
+    const Error tooManyChunks("more chunks than an index holds");
     auto cut = forEachChunk(*in, description_.params, [&](std::span<const char> chunk) -> Status {
+        if (chunks.size() == mostIndexChunks) return fail(tooManyChunks);
         Sha256 sha;
         sha.update(chunk);
         ChunkRef ref{sha.hex(), static_cast<std::uint32_t>(chunk.size()), 0};
@@ -95,6 +124,8 @@ Status ChunkStoreWriter::addFile(const std::string& source, const std::string& h
         chunks.push_back(std::move(ref));
         return {};
     });
+    // Such a file has no index: players fetch it whole, as engines hold no bigger index.
+    if (!cut && cut.error().is(tooManyChunks)) return {};
     if (!cut) return cut;
     if (auto ok = writeAtomically(index, encodeIndex(size, chunks)); !ok) return ok;
     std::lock_guard lock(mu_);
@@ -107,6 +138,7 @@ Result<PruneCounts> ChunkStoreWriter::prune(const std::vector<FileEntry>& files)
     for (const FileEntry& f : files) {
         if (f.Size < description_.threshold) continue;
         const std::string rel = indexPath(f.Hash);
+        if (!statPath(joinPath(folder_, rel))) continue;  // cut into more chunks than an index holds
         auto bytes = readFileAll(joinPath(folder_, rel), indexBound(f.Size, description_.params),
                                  Error(rel + ": too large for an index"));
         if (!bytes) return fail(bytes.error());

@@ -1,16 +1,19 @@
 #pragma once
 // The chunk store beside an update folder: chunks/<h0h1>/<h> and indexes/<h0h1>/<h>
 // (core/store/chunk_index.h). A file version is added once; a chunk is written only when no
-// file put it there before, so publishing a patch adds only what changed.
+// file put it there before, so publishing a patch adds only what changed. An object already
+// there is read before it is reused: one whose bytes don't match its name is written again.
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/documents/manifest.h"
 #include "core/platform/error.h"
+#include "core/store/chunk_index.h"
 #include "core/store/store_description.h"
 
 namespace runegate::mkupdate {
@@ -41,6 +44,8 @@ public:
     Result<PruneCounts> prune(const std::vector<FileEntry>& files) const;
 
 private:
+    std::optional<std::uint32_t> storedChunk(const std::string& rel, ChunkRef ref) const;
+    bool indexedWhole(const std::string& rel, std::int64_t size) const;
     Status writeChunk(std::span<const char> chunk, const std::string& hash, std::uint32_t& stored);
     Status writeAtomically(const std::string& rel, std::span<const char> bytes);
 

@@ -179,6 +179,31 @@ TEST_F(ChunkedSyncTest, PatchesThroughTheStoreOrFallsBackToTheGzipCopy) {
 }
 
 
+// Chunk sizes that would make the player hold more than the engine's bound are no store: the
+// file comes from its gzip copy, and its index is never asked for.
+TEST_F(ChunkedSyncTest, AStoreOutsideTheEnginesBoundsIsNoStore) {
+    const std::string old = noise(2 * MiB, 21);
+    std::string wanted = old;
+    wanted.replace(MiB, 100, noise(100, 22));
+    for (const char* store : {"gear1 min=64 avg=128 max=256 threshold=1048576",
+                              "gear1 min=16384 avg=65536 max=16777216 threshold=1048576"}) {
+        SCOPED_TRACE(store);
+        writeFile(game.file("data/archive.pak"), old);
+        const FileEntry entry = publishStored("data/archive.pak", wanted, Damage::None, 0);
+        const std::size_t requestsBefore = server.requests().size();
+        Manifest m;
+        m.Files = {entry};
+        m.Store = store;
+        SyncResult result = engine->Sync(ctx, m, false);
+        ASSERT_FALSE(result.error) << result.error->text();
+        EXPECT_TRUE(readFile(game.file("data/archive.pak")) == wanted);
+        const auto requests = server.requests();
+        EXPECT_TRUE(std::none_of(requests.begin() + requestsBefore, requests.end(),
+                                 [](const TestRequest& r) { return r.path.find("/indexes/") != std::string::npos; }));
+    }
+}
+
+
 // The missing chunks of a file are fetched several at once, beside other files' downloads, with
 // never more requests in flight than Transfers; one transfer asks for the index, then the chunks
 // one after another in the file's order, then the next file, as always.

@@ -23,7 +23,9 @@ TEST(StoreDescriptionTest, RoundTripsAndRefusesEverythingElse) {
     ASSERT_TRUE(decoded) << decoded.error().text();
     EXPECT_EQ(*decoded, StoreDescription{});
     EXPECT_EQ(encodeStoreDescription(*decoded), text);
-    EXPECT_TRUE(decodeStoreDescription("gear1 min=64 avg=128 max=129 threshold=64"));
+    // The edges of what the engine holds.
+    EXPECT_TRUE(decodeStoreDescription("gear1 min=4096 avg=8192 max=8193 threshold=4096"));
+    EXPECT_TRUE(decodeStoreDescription("gear1 min=16384 avg=65536 max=1048576 threshold=1048576"));
 
     for (const char* bad : {
              "", "gear1", "gear2 min=16384 avg=65536 max=262144 threshold=1048576",
@@ -40,6 +42,10 @@ TEST(StoreDescriptionTest, RoundTripsAndRefusesEverythingElse) {
              "gear1 min=16384 avg=65536 max=262144 threshold=1048576000000000000000",
              "GEAR1 min=16384 avg=65536 max=262144 threshold=1048576",
              "gear1 min=16384 avg=65536 max=262144 threshold=",
+             "gear1 min=64 avg=128 max=129 threshold=64",                   // chunks the chunker can cut, but
+             "gear1 min=4095 avg=8192 max=16384 threshold=1048576",         // too many of them per file,
+             "gear1 min=16384 avg=65536 max=1048577 threshold=1048576",     // or too big to hold ahead
+             "gear1 min=16384 avg=65536 max=16777216 threshold=1048576",
          }) {
         EXPECT_FALSE(decodeStoreDescription(bad)) << bad;
     }
@@ -137,6 +143,19 @@ TEST(ChunkIndexTest, RoundTripsAndRefusesBrokenIndexes) {
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(decodeIndex(c.bytes, c.size, p)) << c.name;
+    }
+}
+
+// However big the file, an index holds at most mostIndexChunks chunks: one more is refused
+// even where the file's size and min would allow it.
+TEST(ChunkIndexTest, RefusesMoreChunksThanAnIndexMayHold) {
+    const ChunkParams p{64, 128, 256};
+    for (const std::size_t count : {mostIndexChunks, mostIndexChunks + 1}) {
+        const std::vector<ChunkRef> chunks(count, ChunkRef{sha("a"), 64, 10});
+        const auto size = static_cast<std::int64_t>(count * 64);
+        const std::string index = encodeIndex(size, chunks);
+        EXPECT_EQ(static_cast<bool>(decodeIndex(index, size, p)), count == mostIndexChunks) << count;
+        EXPECT_EQ(static_cast<std::int64_t>(index.size()) <= indexBound(size, p), count == mostIndexChunks) << count;
     }
 }
 
