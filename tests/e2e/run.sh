@@ -614,6 +614,8 @@ for folder, _, names in os.walk(game):
         rel = os.path.relpath(os.path.join(folder, name), game)
         if rel in ("Runegate.exe", "Runegate.ini", "Runegate.cache", "Runegate.lock", "Runegate.log"):
             continue
+        if rel.startswith("Runegate.chunks" + os.sep):  # the launcher's staging folder, not game files
+            continue
         here = os.path.join(game, rel)
         if rel.endswith(".rgt-tmp"):
             bad.append(rel)
@@ -819,6 +821,8 @@ def same(rel, root, there):
 counts = {"new": 0, "old": 0, "temporaries": 0}
 bad = []
 for rel in sorted(here - {"Runegate.exe", "Runegate.ini", "Runegate.cache", "Runegate.lock", "Runegate.log"}):
+    if rel.startswith("Runegate.chunks" + os.sep):  # the launcher's staging folder, not game files
+        continue
     if rel.endswith(".rgt-tmp") or rel == "Runegate.cache.tmp":
         counts["temporaries"] += 1
         if mode == "final":
