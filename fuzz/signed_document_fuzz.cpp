@@ -9,7 +9,7 @@
 #include "core/signing/public_key.h"
 #include "core/signing/signed_document.h"
 #include "core/signing/trust_store.h"
-#include "support/signing_vectors.h"
+#include "tests/support/signing_vectors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace runegate;

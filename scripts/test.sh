@@ -17,12 +17,24 @@ trap 'rm -rf "$logs"' EXIT
 passed=0
 failed=0
 
+# build PRESET: builds it, printing only error and warning lines; a failed build is one failure.
+# (The status is kept by hand: under pipefail, "cmake | grep || true" loses it.)
+build() {
+  local status=0
+  cmake --build --preset "$1" -j "$jobs" >"$logs/$1-build.log" 2>&1 || status=$?
+  grep -E 'error|warning:' "$logs/$1-build.log" || true
+  if [ "$status" -ne 0 ]; then
+    echo "$1: the build failed"; tail -20 "$logs/$1-build.log"
+    failed=$((failed + 1))
+    return 1
+  fi
+}
+
 run_preset() {
   local preset="$1"
   echo "== $preset: configure and build"
   cmake --preset "$preset" -DRUNEGATE_WERROR=ON >"$logs/$preset-configure.log" 2>&1 || { cat "$logs/$preset-configure.log"; return 1; }
-  cmake --build --preset "$preset" -j "$jobs" 2>&1 | grep -E 'error|warning:' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
+  build "$preset" || return 1
   echo "== $preset: test"
   local status=0
   ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$logs/$preset-ctest.log" || status=1
@@ -40,8 +52,7 @@ run_preset() {
 run_fuzz() {
   echo "== fuzz: configure and build"
   cmake --preset fuzz -DRUNEGATE_WERROR=ON >"$logs/fuzz-configure.log" 2>&1 || { cat "$logs/fuzz-configure.log"; return 1; }
-  cmake --build --preset fuzz -j "$jobs" 2>&1 | grep -E 'error|warning:' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
+  build fuzz || return 1
   local status=0
   for target in build/fuzz/fuzz/*_fuzz; do
     local name; name=$(basename "$target" _fuzz)
