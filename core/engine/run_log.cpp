@@ -1,28 +1,17 @@
 #include "core/engine/run_log.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "core/engine/log_scrub.h"
 #include "core/platform/fs.h"
+#include "core/platform/utc_time.h"
 
 namespace runegate {
 
 namespace {
 
 // "2026-12-01 10:00:00Z ": UTC, so that lines from players in any zone read alike.
-std::string timeStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &now);
-#else
-    gmtime_r(&now, &utc);
-#endif
-    char text[32];
-    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%SZ ", &utc);
-    return std::string(text, n);
-}
+std::string timeStamp() { return utcText(std::chrono::system_clock::now(), ' ') + " "; }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -11,6 +12,7 @@
 
 #include "core/hashing/hash_file.h"
 #include "core/platform/fs.h"
+#include "core/platform/utc_time.h"
 #include "tools/mkupdate/game_files.h"
 #include "tools/mkupdate/manifest_json.h"
 #include "tools/mkupdate/pack_file.h"
@@ -24,18 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string utcNow() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-#ifdef _WIN32
-    gmtime_s(&tm, &now);
-#else
-    gmtime_r(&now, &tm);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return text;
-}
+std::string utcNow() { return utcText(std::chrono::system_clock::now(), 'T'); }
 
 // Compresses every file and adds it to the store (when there is one), on as many threads as
 // there are cores; entries keep the order of rels whichever thread finishes first.
