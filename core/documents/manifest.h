@@ -7,11 +7,17 @@
 //    "settings":{"serverName":"Kestrana","website":"https://…","register":"https://…",
 //                "news":"news.json","login":"login.example.net:2106","game":"game.example.net:7777",
 //                "exe":"system/l2.exe"},
-//    "files":[{"p":"system/l2.exe","s":1234,"h":"<sha-256 hex>","z":567}, …],
-//    "store":"gear1 min=16384 avg=65536 max=262144 threshold=1048576",
+//    "files":[{"p":"system/l2.exe","s":1234,"h":"<sha-256 hex>","z":567},
+//             {"p":"system/small.ini","s":900,"h":"<sha-256 hex>","z":410,"b":0,"bo":8192}, …],
+//    "packs":"gear1 min=16384 avg=65536 max=262144 threshold=1048576",
+//    "bundles":["<sha-256 hex>", …],
 //    "mirrors":["https://mirror.example.org/update/", …],
 //    "signed":"<key id>","channel":"live"}
-// ("store", when present, announces a chunk store beside the folder: core/store/. "mirrors"
+// ("packs", when present, says that the gzip copies of big files are packs of members with
+// an index each: core/store/. "bundles" names bundle files of small files' gzip copies; a file
+// entry's "b" is the index of its bundle in that list and "bo" the offset of its member there,
+// which is its gzip copy byte for byte ("z" bytes). Launchers that predate them skip all three,
+// and so does this one a bundle list that is not a list of texts. "mirrors"
 // names further addresses that serve the same folder; a value of another type, or an item
 // that is not a text, is no mirror to this launcher.)
 // "signed" is written by mkupdate --sign: the folder also holds manifest.json.signed
@@ -41,7 +47,9 @@ struct FileEntry {
     std::string Path;        // p: relative to the game folder, "/" separated
     std::int64_t Size = 0;   // s: uncompressed size in bytes
     std::string Hash;        // h: SHA-256, 64 lower-case hexadecimal characters
-    std::int64_t GzSize = 0; // z: size of the gzip copy, for progress totals only
+    std::int64_t GzSize = 0; // z: size of the gzip copy
+    std::int64_t Bundle = -1;      // b: index into Manifest::Bundles; -1: in no bundle
+    std::int64_t BundleOffset = 0; // bo: where its gzip copy lies in that bundle
 
     bool operator==(const FileEntry&) const = default;
 };
@@ -72,7 +80,8 @@ struct Manifest {
     ::runegate::Settings Settings;        // settings
     std::vector<FileEntry> Files;         // files
     std::string Signed;                   // signed: the id of the key the folder is signed with
-    std::string Store;                    // store: the store's description, as text
+    std::string Store;                    // packs: the store's description, as text
+    std::vector<std::string> Bundles;     // bundles: the bundle files' SHA-256, in hex
     std::vector<std::string> Mirrors;     // mirrors: further addresses of this folder
     std::string Channel;                  // channel: what the signed manifest is for; empty: the default
 

@@ -33,9 +33,11 @@ constexpr json::Member<FileEntry> kFileMembers[] = {
     json::integerMember("s", &FileEntry::Size),
     json::textMember("h", &FileEntry::Hash),
     json::integerMember("z", &FileEntry::GzSize),
+    json::integerMember("b", &FileEntry::Bundle),
+    json::integerMember("bo", &FileEntry::BundleOffset),
 };
 
-enum class DocumentMember { Generated, Updater, Settings, Files, Signed, Store, Mirrors, Channel };
+enum class DocumentMember { Generated, Updater, Settings, Files, Signed, Store, Mirrors, Channel, Bundles };
 
 struct DocumentName {
     std::string_view name;
@@ -48,9 +50,10 @@ constexpr DocumentName kDocumentMembers[] = {
     {"settings", DocumentMember::Settings},
     {"files", DocumentMember::Files},
     {"signed", DocumentMember::Signed},
-    {"store", DocumentMember::Store},
+    {"packs", DocumentMember::Store},
     {"mirrors", DocumentMember::Mirrors},
     {"channel", DocumentMember::Channel},
+    {"bundles", DocumentMember::Bundles},
 };
 
 class ManifestDecoder {
@@ -67,7 +70,8 @@ public:
         case Where::File: return selectSlot(kFileMembers, out_.Files.back(), name);
         case Where::Top:
         case Where::Files:
-        case Where::Mirrors: break;  // no names outside objects
+        case Where::Mirrors:
+        case Where::Bundles: break;  // no names outside objects
         }
         return Take::Skip;
     }
@@ -78,6 +82,7 @@ public:
         case Where::Document: return documentValue(v);
         case Where::Files: return fileListValue(v);
         case Where::Mirrors: return mirrorValue(v);
+        case Where::Bundles: return bundleValue(v);
         case Where::Updater:
         case Where::Settings:
         case Where::File: return memberValue(v);
@@ -91,7 +96,8 @@ public:
         case Where::Updater:
         case Where::Settings:
         case Where::Files:
-        case Where::Mirrors: where_ = Where::Document; break;
+        case Where::Mirrors:
+        case Where::Bundles: where_ = Where::Document; break;
         case Where::File: where_ = Where::Files; break;
         case Where::Top: break;
         }
@@ -99,7 +105,7 @@ public:
 
 private:
     // Which object or array the parser is in.
-    enum class Where { Top, Document, Updater, Settings, Files, File, Mirrors };
+    enum class Where { Top, Document, Updater, Settings, Files, File, Mirrors, Bundles };
 
     template <class Record, std::size_t N>
     Take selectSlot(const json::Member<Record> (&table)[N], Record& record, std::string_view name) {
@@ -144,6 +150,13 @@ private:
             if (v.type != Type::Array) return Take::Skip;
             where_ = Where::Mirrors;
             return Take::Enter;
+        case DocumentMember::Bundles:
+            // Like the mirrors; an item that is not a text keeps its place, as a name that
+            // is no bundle, so that the files' indexes still point where they should.
+            out_.Bundles.clear();
+            if (v.type != Type::Array) return Take::Skip;
+            where_ = Where::Bundles;
+            return Take::Enter;
         case DocumentMember::Updater:
             if (v.type == Type::Null) {
                 out_.Updater.reset();
@@ -178,6 +191,11 @@ private:
         if (v.type != Type::String) return Take::Skip;
         out_.Mirrors.emplace_back(*v.text);
         return Take::Enter;
+    }
+
+    Take bundleValue(const Value& v) {
+        out_.Bundles.emplace_back(v.type == Type::String ? *v.text : std::string());
+        return v.type == Type::String ? Take::Enter : Take::Skip;
     }
 
     Take memberValue(const Value& v) {

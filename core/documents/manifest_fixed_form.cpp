@@ -62,12 +62,14 @@ bool settings(json::Scanner& in, Settings& out) {
 
 bool file(json::Scanner& in, FileEntry& out) {
     return object(in, [&](const std::string& name) -> unsigned {
+        if (name == "bo") return read(integerValue(in, out.BundleOffset), 32);
         if (name.size() != 1) return 0;
         switch (name[0]) {
         case 'p': return read(stringValue(in, out.Path), 1);
         case 's': return read(integerValue(in, out.Size), 2);
         case 'h': return read(stringValue(in, out.Hash), 4);
         case 'z': return read(integerValue(in, out.GzSize), 8);
+        case 'b': return read(integerValue(in, out.Bundle), 16);
         default: return 0;
         }
     });
@@ -104,9 +106,10 @@ std::optional<Manifest> decodeFixedManifest(json::Scanner& in) {
         if (name == "settings") return read(settings(in, manifest.Settings), 4);
         if (name == "files") return read(files(in, manifest.Files), 8);
         if (name == "signed") return read(stringValue(in, manifest.Signed), 16);
-        if (name == "store") return read(stringValue(in, manifest.Store), 32);
+        if (name == "packs") return read(stringValue(in, manifest.Store), 32);
         if (name == "mirrors") return read(texts(in, manifest.Mirrors), 64);
-        if (name == "channel") return read(stringValue(in, manifest.Channel), 64);
+        if (name == "channel") return read(stringValue(in, manifest.Channel), 128);
+        if (name == "bundles") return read(texts(in, manifest.Bundles), 256);
         return 0;
     });
     if (!ok) return std::nullopt;

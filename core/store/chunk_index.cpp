@@ -29,17 +29,9 @@ int hexValue(char c) {
     return -1;
 }
 
-std::string shardedPath(std::string_view folder, std::string_view hash) {
-    return std::string(folder) + "/" + std::string(hash.substr(0, 2)) + "/" + std::string(hash);
-}
-
 Result<std::vector<ChunkRef>> broken(const char* why) { return fail(std::string("bad chunk index: ") + why); }
 
 }  // namespace
-
-bool isStoreHash(std::string_view text) {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) { return hexValue(c) >= 0; });
-}
 
 std::string chunkPath(std::string_view hash) { return shardedPath("chunks", hash); }
 std::string indexPath(std::string_view fileHash) { return shardedPath("indexes", fileHash); }

@@ -17,6 +17,7 @@
 
 #include "core/platform/error.h"
 #include "core/store/chunker.h"
+#include "core/store/store_hash.h"
 
 namespace runegate {
 
@@ -29,10 +30,6 @@ struct ChunkRef {
 
     bool operator==(const ChunkRef&) const = default;
 };
-
-// Whether text is a SHA-256 as the store names things: 64 lower-case hexadecimal characters.
-// Only such a hash may become part of a path or an address.
-bool isStoreHash(std::string_view text);
 
 std::string chunkPath(std::string_view hash);
 std::string indexPath(std::string_view fileHash);

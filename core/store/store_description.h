@@ -16,7 +16,7 @@
 namespace runegate {
 
 // The manifest member's name: no other member has it in any letter case.
-inline constexpr std::string_view storeMemberName = "store";
+inline constexpr std::string_view storeMemberName = "packs";
 
 struct StoreDescription {
     ChunkParams params;

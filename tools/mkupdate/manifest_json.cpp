@@ -1,6 +1,7 @@
 #include "tools/mkupdate/manifest_json.h"
 
 #include "core/json/json_escape.h"
+#include "core/store/store_description.h"
 
 namespace runegate::mkupdate {
 
@@ -16,6 +17,15 @@ void appendMember(std::string& out, std::string_view key, std::int64_t value) {
     json::appendJsonString(out, key);
     out += ':';
     out += std::to_string(value);
+}
+
+void appendTexts(std::string& out, const std::vector<std::string>& texts) {
+    out += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) out += ',';
+        json::appendJsonString(out, texts[i]);
+    }
+    out += ']';
 }
 
 void appendSettings(std::string& out, const Settings& s) {
@@ -44,6 +54,12 @@ void appendFile(std::string& out, const FileEntry& f) {
     appendMember(out, "h", f.Hash);
     out += ',';
     appendMember(out, "z", f.GzSize);
+    if (f.Bundle >= 0) {
+        out += ',';
+        appendMember(out, "b", f.Bundle);
+        out += ',';
+        appendMember(out, "bo", f.BundleOffset);
+    }
     out += '}';
 }
 
@@ -63,15 +79,15 @@ std::string encodeManifest(const Manifest& manifest) {
     appendSettings(out, manifest.Settings);
     if (!manifest.Store.empty()) {
         out += ",\n";
-        appendMember(out, "store", manifest.Store);
+        appendMember(out, storeMemberName, manifest.Store);
     }
     if (!manifest.Mirrors.empty()) {
-        out += ",\n\"mirrors\":[";
-        for (std::size_t i = 0; i < manifest.Mirrors.size(); ++i) {
-            if (i > 0) out += ',';
-            json::appendJsonString(out, manifest.Mirrors[i]);
-        }
-        out += ']';
+        out += ",\n\"mirrors\":";
+        appendTexts(out, manifest.Mirrors);
+    }
+    if (!manifest.Bundles.empty()) {
+        out += ",\n\"bundles\":";
+        appendTexts(out, manifest.Bundles);
     }
     out += ",\n\"files\":[";
     for (std::size_t i = 0; i < manifest.Files.size(); ++i) {

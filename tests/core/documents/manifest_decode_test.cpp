@@ -223,11 +223,11 @@ TEST(ManifestDecodeTest, ErrorTextsStayShort) {
     }
 }
 
-// A folder with a chunk store announces it in a top-level member that launchers in players'
-// hands skip: its name is no existing member's name in any letter case, and the rest of the
+// A folder of packs announces them in a top-level member that launchers in players' hands
+// skip: its name is no existing member's name in any letter case, and the rest of the
 // document decodes exactly as without it.
 TEST(ManifestDecodeTest, StoreMemberLeavesTheRestAsItWas) {
-    const std::string store = R"("store":"gear1 min=16384 avg=65536 max=262144 threshold=1048576",)";
+    const std::string store = R"("packs":"gear1 min=16384 avg=65536 max=262144 threshold=1048576",)";
     const std::string plain = kFullDocument;
     for (std::size_t at : {plain.find('{') + 1, plain.find("\"files\"")}) {
         std::string announced = plain;
@@ -244,8 +244,9 @@ TEST(ManifestDecodeTest, StoreMemberLeavesTheRestAsItWas) {
         EXPECT_EQ(a->Store, "gear1 min=16384 avg=65536 max=262144 threshold=1048576");
     }
     // A store described in another form is no store, and no reason to refuse the document.
-    for (const char* other : {R"({"store":{"v":2,"x":[1]},"files":[{"p":"a"}]})", R"({"store":7,"files":[{"p":"a"}]})",
-                              R"({"files":[{"p":"a"}],"store":[["gear9"]]})", R"({"store":null,"files":[{"p":"a"}]})"}) {
+    for (const char* other : {R"({"packs":{"v":2,"x":[1]},"files":[{"p":"a"}]})", R"({"packs":7,"files":[{"p":"a"}]})",
+                              R"({"files":[{"p":"a"}],"packs":[["gear9"]]})", R"({"packs":null,"files":[{"p":"a"}]})",
+                              R"({"store":"gear1 min=16384 avg=65536 max=262144 threshold=1048576","files":[{"p":"a"}]})"}) {
         StringReader body(other);
         auto decoded = decodeManifest(body);
         ASSERT_TRUE(decoded) << other;
@@ -253,9 +254,37 @@ TEST(ManifestDecodeTest, StoreMemberLeavesTheRestAsItWas) {
         EXPECT_EQ(decoded->Files, (std::vector<FileEntry>{{"a", 0, "", 0}})) << other;
     }
     for (const char* name : {"generated", "updater", "settings", "files", "p", "s", "h", "z", "serverName", "website",
-                             "register", "news", "login", "game", "exe"}) {
-        EXPECT_FALSE(json::sameMemberName("store", name)) << name;
-        EXPECT_FALSE(json::sameMemberName("STORE", name)) << name;
+                             "register", "news", "login", "game", "exe", "store", "mirrors", "signed", "channel"}) {
+        for (const char* added : {"packs", "PACKS", "bundles", "b", "bo"}) {
+            EXPECT_FALSE(json::sameMemberName(added, name)) << added << " / " << name;
+        }
+    }
+}
+
+// Small files' places in bundles: the list of bundles and each entry's index and offset, the
+// same through the fixed-form reader and the general decoder; an item of the list that is not
+// a text keeps its place (as no bundle), so the entries after it still point where they should.
+TEST(ManifestDecodeTest, BundlesAndTheFilesPlacesInThem) {
+    const std::string a(64, 'a'), b(64, 'b');
+    const std::string fixed = R"({"generated":"g","settings":{},"bundles":[")" + a + R"(",")" + b +
+                              R"("],"files":[{"p":"x","s":3,"h":"h","z":20,"b":1,"bo":77},{"p":"y","s":1,"h":"h","z":9}]})";
+    const std::string loose = R"({ "files" : [ {"bo":77, "z":20, "b":1, "p":"x", "s":3, "h":"h"}, {"p":"y","s":1,"h":"h","z":9} ],
+                                  "bundles":[7,")" + b + R"("]})";
+    for (const std::string& body : {fixed, loose}) {
+        StringReader r1(body), r2(body);
+        auto viaFixed = decodeManifest(r1);
+        auto general = decodeManifestGeneral(r2);
+        ASSERT_TRUE(viaFixed) << viaFixed.error().text();
+        ASSERT_TRUE(general) << general.error().text();
+        ASSERT_EQ(viaFixed->Bundles.size(), 2u);
+        EXPECT_EQ(viaFixed->Bundles[1], b);
+        EXPECT_EQ(viaFixed->Bundles[0], body == fixed ? a : "");
+        ASSERT_EQ(viaFixed->Files.size(), 2u);
+        EXPECT_EQ(viaFixed->Files[0].Bundle, 1);
+        EXPECT_EQ(viaFixed->Files[0].BundleOffset, 77);
+        EXPECT_EQ(viaFixed->Files[1].Bundle, -1);
+        EXPECT_EQ(viaFixed->Files, general->Files);
+        EXPECT_EQ(viaFixed->Bundles, general->Bundles);
     }
 }
 
