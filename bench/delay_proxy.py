@@ -1,25 +1,70 @@
 """A TCP proxy that holds every piece of data for a fixed time in each direction: a link with
-a long round trip, where the kernel has no netem. Pieces are delayed, not rate-limited: what
-arrives within one delay leaves within one delay, in order.
+a long round trip, where the kernel has no netem. Pieces are delayed, in order: what arrives
+within one delay leaves within one delay.
 
-usage: delay_proxy.py LISTEN_PORT TARGET_PORT [DELAY_MS]     (127.0.0.1 both; default 25 ms)
+With --mbit, the link also has a bandwidth: each direction (server to client, client to
+server) carries at most that many megabits a second for all connections together, as one
+shared line would: a piece first crosses the line (its bytes over the rate, after the pieces
+before it whatever their connection; connections take turns piece by piece), then takes the
+delay. An idle line keeps credit for 10 ms of traffic at most, so no long burst follows a
+pause.
+
+usage: delay_proxy.py LISTEN_PORT TARGET_PORT [DELAY_MS] [--mbit M]
+       (127.0.0.1 both; default 25 ms, no bandwidth limit)
 """
+import argparse
 import asyncio
-import sys
+
+PIECE = 65536
+# Pieces held per direction of a connection before the proxy stops reading: room for a round
+# trip of a fast line (32 MiB) while a slow reader still holds the sender back.
+QUEUED_PIECES = 512
 
 
-async def pump(reader, writer, delay):
+class Line:
+    """One direction of a shared line: when each piece, whatever its connection, has crossed.
+
+    The line's time is kept apart from the clock, so that a late wake-up of the event loop is
+    made up by the next pieces (within the credit) instead of lowering the rate."""
+
+    def __init__(self, bytes_per_second):
+        self.rate = bytes_per_second
+        self.credit = 0.010
+        self.free_at = 0.0
+
+    def reserve(self, now, size):
+        """The time at which SIZE bytes handed over at NOW have crossed."""
+        self.free_at = max(self.free_at, now - self.credit) + size / self.rate
+        return self.free_at
+
+
+async def pump(reader, writer, delay, line):
+    """Copies READER to WRITER: each piece crosses LINE (when there is one), then waits DELAY."""
     loop = asyncio.get_running_loop()
-    queue = asyncio.Queue()
+    arrived = asyncio.Queue(QUEUED_PIECES)
+    crossed = asyncio.Queue(QUEUED_PIECES)
 
     async def receive():
-        while data := await reader.read(65536):
-            queue.put_nowait((loop.time() + delay, data))
-        queue.put_nowait((loop.time() + delay, b""))
+        while data := await reader.read(PIECE):
+            await arrived.put(data)
+        await arrived.put(b"")
+
+    # A connection holds the line for one piece at a time, so that connections take turns on
+    # it as they would on a real one, instead of one of them booking it far ahead.
+    async def cross():
+        while True:
+            data = await arrived.get()
+            now = loop.time()
+            at = line.reserve(now, len(data)) if data and line else now
+            await asyncio.sleep(max(0.0, at - now))
+            # The credit may place the crossing before now: it makes up rate, never delay.
+            await crossed.put((max(at, now) + delay, data))
+            if not data:
+                break
 
     async def send():
         while True:
-            due, data = await queue.get()
+            due, data = await crossed.get()
             await asyncio.sleep(max(0.0, due - loop.time()))
             if not data:
                 break
@@ -29,19 +74,20 @@ async def pump(reader, writer, delay):
             writer.write_eof()
 
     try:
-        await asyncio.gather(receive(), send())
+        await asyncio.gather(receive(), cross(), send())
     except (ConnectionError, OSError):
         writer.close()
 
 
-async def main(listen_port, target_port, delay):
+async def main(listen_port, target_port, delay, downstream, upstream):
     async def connection(client_reader, client_writer):
         try:
             server_reader, server_writer = await asyncio.open_connection("127.0.0.1", target_port)
         except OSError:
             client_writer.close()
             return
-        await asyncio.gather(pump(client_reader, server_writer, delay), pump(server_reader, client_writer, delay))
+        await asyncio.gather(pump(client_reader, server_writer, delay, upstream),
+                             pump(server_reader, client_writer, delay, downstream))
         client_writer.close()
         server_writer.close()
 
@@ -51,5 +97,15 @@ async def main(listen_port, target_port, delay):
 
 
 if __name__ == "__main__":
-    delay_ms = int(sys.argv[3]) if len(sys.argv) > 3 else 25
-    asyncio.run(main(int(sys.argv[1]), int(sys.argv[2]), delay_ms / 1000))
+    parser = argparse.ArgumentParser(description="A TCP proxy with a fixed delay each way and, optionally, a shared bandwidth.")
+    parser.add_argument("listen_port", type=int)
+    parser.add_argument("target_port", type=int)
+    parser.add_argument("delay_ms", type=float, nargs="?", default=25.0, help="delay each way (default 25)")
+    parser.add_argument("--mbit", type=float, default=0.0,
+                        help="megabits a second each way, all connections together (default: no limit)")
+    args = parser.parse_args()
+    if args.mbit < 0:
+        parser.error("--mbit must not be negative")
+    rate = args.mbit * 1e6 / 8
+    downstream, upstream = (Line(rate), Line(rate)) if rate else (None, None)
+    asyncio.run(main(args.listen_port, args.target_port, args.delay_ms / 1000, downstream, upstream))

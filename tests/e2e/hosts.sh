@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # runegate-sync (the Linux build) against update folders served by the web servers that
 # operators host them on: nginx, Apache httpd, lighttpd, and Apache labelling the stored .gz
-# files "Content-Encoding: x-gzip" as shared hosts do. Each road syncs an empty folder from
+# files "Content-Encoding: x-gzip" as shared hosts do, and nginx ignoring Range requests (the
+# whole file, 200, whatever was asked). Each road syncs an empty folder from
 # an update folder made by mkupdate and is judged by the files, the tool's last line and the
 # server's request log (every game file asked for once, by its version's address). The mirror
-# road does so through a mirror, the update address being down, and reads the run's log.
+# road does so through a mirror, the update address being down, and reads the run's log. The
+# road without ranges also patches a big file of the installed folder.
 #
 # usage: tests/e2e/hosts.sh [road...]        every road when none is named
 # Prints "e2e <road>: PASS" or "FAIL: <why>" per road, then "N passed, M failed"; exits
@@ -23,7 +25,7 @@ mkupdate="$root/build/native/tools/mkupdate/mkupdate"
 sync_tool="$root/build/native/tools/runegate-sync/runegate-sync"
 work="$root/build/e2e-hosts"
 
-all_roads=(nginx apache lighttpd labelled_gz mirror)
+all_roads=(nginx apache lighttpd labelled_gz no_ranges mirror)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
@@ -94,6 +96,34 @@ road_labelled_gz() {
   curl -sfI -H 'Accept-Encoding: gzip' "http://127.0.0.1:$port/$one" | grep -qi '^Content-Encoding: x-gzip' ||
     fail "the server does not label $one"
   synced_from "http://127.0.0.1:$port/" "$road_dir/server/access.log"
+}
+
+# A host that ignores Range and always answers 200 with the whole file: an empty folder synced
+# as on the other roads, then the biggest file (chunked by mkupdate's store) overwritten in its
+# middle and the folder checked in full, so that the engine wants only part of that file and
+# must cope with getting all of it.
+road_no_ranges() {
+  start_nginx "$road_dir/server" "$www" "$port" "max_ranges 0;" || fail "nginx did not start"
+  local url="http://127.0.0.1:$port/" size rel answer out="$road_dir/patch.out"
+  read -r size rel < <(cd "$work/source" && find . -type f -printf '%s %P\n' | sort -n | tail -1)
+  [ "$size" -ge $((1 << 20)) ] || fail "no file reaches the store's threshold (1 MiB): the biggest is $rel, $size bytes"
+  # The road means something only if the server does answer a range with everything.
+  answer=$(curl -s -o /dev/null -r 0-99 -w '%{http_code} %{size_download}' "${url}files/${rel// /%20}.gz")
+  [ "$answer" = "200 $(stat -c %s "$www/files/$rel.gz")" ] || fail "a range of files/$rel.gz: $answer, not 200 and the whole file"
+  synced_from "$url" "$road_dir/server/access.log"
+  python3 - "$road_dir/game/$rel" <<'PY'
+import sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(f.seek(0, 2) // 2)
+    f.write(b"\x5a" * 4096)
+PY
+  cmp -s "$work/source/$rel" "$road_dir/game/$rel" && fail "the overwrite left $rel as it was"
+  "$sync_tool" --full "$road_dir/game" "$url" >"$out" 2>&1 || fail "the patch run failed: $(tail -1 "$out")"
+  [ "$(tail -1 "$out")" = "Update complete - 1 file(s) updated. Good luck, have fun!" ] ||
+    fail "patch run's last line: $(tail -1 "$out")"
+  cmp -s "$work/source/$rel" "$road_dir/game/$rel" || fail "$rel differs from the source after the patch"
+  diff -r --exclude=Runegate.cache --exclude=Runegate.lock "$work/source" "$road_dir/game" >"$road_dir/diff.txt" ||
+    fail "the game folder differs from the source after the patch (diff.txt)"
 }
 
 # The update address down (nothing listens there; then a server that answers 503 to
