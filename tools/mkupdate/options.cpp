@@ -30,7 +30,7 @@ const char* const usageText =
     "                       launcher's own fails (files only, each checked by its hash);\n"
     "                       give it once per mirror, in the order to try them\n"
     "  --level N            gzip level, 0 to 9 (default 6)\n"
-    "  --no-store           write no packs (every copy one gzip member, no packs/) and announce none\n"
+    "  --no-store           no packs: every copy one gzip member, no packs/, none announced\n"
     "  --store-threshold N  pack files of N bytes or more (default 1048576)\n"
     "  --prune              remove pack indexes that the new manifest does not reach, and\n"
     "                       the older chunk store (chunks/, indexes/)\n"
