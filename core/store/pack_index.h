@@ -12,7 +12,7 @@
 //   n times  32 bytes SHA-256 of the chunk's bytes, 4 bytes its length,
 //            8 bytes its member's offset in the gzip copy, 4 bytes the member's length
 // Members follow one another from offset 0 to the copy's end. An index holds at most
-// mostIndexChunks chunks; a file cut into more has none and is fetched whole.
+// mostPackChunks chunks; a file cut into more has none and is fetched whole.
 
 #include <cstdint>
 #include <string>

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <set>
 
+#include <zlib.h>
+
 #include "child_process.h"
 #include "core/platform/fs.h"
-#include "core/store/chunk_verify.h"
-#include "core/store/chunk_index.h"
+#include "core/store/pack_index.h"
 #include "core/store/store_description.h"
 #include "support/noise.h"
+#include "support/string_reader.h"
 #include "support/temp_dir.h"
 #include "support/update_fixture.h"
 #include "update_check.h"
@@ -26,153 +30,215 @@ std::string lines(std::size_t size) {
     return s;
 }
 
-// The file that the store's index and chunks for entry make, or why they make none.
-Result<std::string> rebuild(const std::string& update, const FileEntry& entry) {
-    auto refs = decodeIndex(readFile(joinPath(update, indexPath(entry.Hash))), entry.Size, ChunkParams{});
-    if (!refs) return std::unexpected(refs.error());
+// The content of bytes when they are exactly one gzip member, by zlib itself.
+std::optional<std::string> inflateMember(std::string_view bytes) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return std::nullopt;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
     std::string out;
-    for (const ChunkRef& ref : *refs) {
-        auto chunk = decodeChunk(readFile(joinPath(update, chunkPath(ref.hash))), ref);
-        if (!chunk) return std::unexpected(chunk.error());
-        out += *chunk;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        char buffer[65536];
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - z.avail_out);
     }
+    const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    if (!whole) return std::nullopt;
     return out;
 }
 
-// The counts mkupdate printed: files chunked, chunks new, chunks reused.
-std::vector<long long> storeLine(const std::string& out) {
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex(R"(store: (\d+) files chunked, (\d+) chunks new \(\d+ bytes\), (\d+) chunks reused)")))
+// The chunk lengths the chunker cuts content into.
+std::vector<std::uint32_t> cuts(const std::string& content) {
+    StringReader in(content);
+    std::vector<std::uint32_t> out;
+    (void)forEachChunk(in, ChunkParams{}, [&](std::span<const char> chunk) -> Status {
+        out.push_back(static_cast<std::uint32_t>(chunk.size()));
         return {};
-    return {std::stoll(m[1]), std::stoll(m[2]), std::stoll(m[3])};
+    });
+    return out;
 }
 
-TEST(MkupdateStoreTest, ChunksEveryFileFromTheThresholdOnAndAnnouncesTheStore) {
+// Whether f's gzip copy in update is the pack its index describes: the index decodes for the
+// copy, each member lies at its offset and inflates on its own to a chunk of the index's
+// length and hash, the chunks are where the chunker cuts the file and make it up.
+::testing::AssertionResult isIndexedPack(const std::string& update, const std::string& content, const FileEntry& f) {
+    const std::string gz = readFile(joinPath(update, "files/" + f.Path + ".gz"));
+    if (static_cast<std::int64_t>(gz.size()) != f.GzSize) return ::testing::AssertionFailure() << "z is not the copy's size";
+    auto chunks = decodePackIndex(readFile(joinPath(update, packIndexPath(f.Hash))), f.Size, f.GzSize, ChunkParams{});
+    if (!chunks) return ::testing::AssertionFailure() << chunks.error().text();
+    std::string whole;
+    std::vector<std::uint32_t> lengths;
+    for (const PackChunk& c : *chunks) {
+        auto chunk = inflateMember(std::string_view(gz).substr(c.offset, c.member));
+        if (!chunk) return ::testing::AssertionFailure() << "no member at " << c.offset;
+        if (chunk->size() != c.length || sha256Hex(*chunk) != c.hash)
+            return ::testing::AssertionFailure() << "the member at " << c.offset << " is not its chunk";
+        whole += *chunk;
+        lengths.push_back(c.length);
+    }
+    if (lengths != cuts(content)) return ::testing::AssertionFailure() << "chunks not cut where the chunker cuts";
+    if (whole != content) return ::testing::AssertionFailure() << "the chunks don't make the file";
+    return ::testing::AssertionSuccess();
+}
+
+// The counts mkupdate printed: files packed, their chunks, indexes written, indexes kept.
+std::vector<long long> packsLine(const std::string& out) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(R"(packs: (\d+) files in (\d+) chunks, (\d+) indexes written, (\d+) kept)")))
+        return {};
+    return {std::stoll(m[1]), std::stoll(m[2]), std::stoll(m[3]), std::stoll(m[4])};
+}
+
+TEST(MkupdateStoreTest, PacksEveryFileFromTheThresholdOnAtEveryLevel) {
     TempDir root;
-    const std::string game = root.file("game"), update = root.file("update");
+    const std::string game = root.file("game");
     writeFile(joinPath(game, "big/noise.pak"), noise(2'500'000, 1));
     writeFile(joinPath(game, "text.ini"), lines(1 << 20));  // exactly the threshold
     writeFile(joinPath(game, "small.dat"), lines((1 << 20) - 1));
 
-    ToolRun run = runTool({mkupdateBin, game, update});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(storeLine(run.out).at(0), 2) << run.out;
-    auto manifest = readManifest(update);
-    ASSERT_TRUE(manifest) << manifest.error().text();
-    EXPECT_EQ(decodeStoreDescription(manifest->Store).value_or(StoreDescription{{}, 0}), StoreDescription{});
-    for (const FileEntry& f : manifest->Files) {
-        SCOPED_TRACE(f.Path);
-        EXPECT_EQ(gunzipFile(joinPath(update, "files/" + f.Path + ".gz")), readFile(joinPath(game, f.Path)));
-        if (f.Path == "small.dat") {
-            EXPECT_FALSE(std::filesystem::exists(fsPath(joinPath(update, indexPath(f.Hash)))));
-            continue;
+    for (const char* level : {"0", "1", "6", "9"}) [&] {  // a failed case stops only itself
+        SCOPED_TRACE(level);
+        const std::string update = root.file(std::string("update") + level);
+        ToolRun run = runTool({mkupdateBin, "--level", level, game, update});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        auto manifest = readManifest(update);
+        ASSERT_TRUE(manifest) << manifest.error().text();
+        EXPECT_EQ(decodeStoreDescription(manifest->Store).value_or(StoreDescription{{}, 0}), StoreDescription{});
+        std::set<std::string> packs;
+        long long chunks = 0;
+        for (const FileEntry& f : manifest->Files) {
+            SCOPED_TRACE(f.Path);
+            const std::string content = readFile(joinPath(game, f.Path));
+            const std::string gz = joinPath(update, "files/" + f.Path + ".gz");
+            EXPECT_EQ(gunzipFile(gz), content);  // what launchers without packs read
+            if (f.Path == "small.dat") {
+                EXPECT_EQ(inflateMember(readFile(gz)), content);
+                continue;
+            }
+            EXPECT_TRUE(isIndexedPack(update, content, f));
+            packs.insert(packIndexPath(f.Hash));
+            chunks += static_cast<long long>(cuts(content).size());
         }
-        auto rebuilt = rebuild(update, f);
-        ASSERT_TRUE(rebuilt) << rebuilt.error().text();
-        EXPECT_EQ(*rebuilt, readFile(joinPath(game, f.Path)));
-    }
+        const auto all = filesUnder(update);
+        std::set<std::string> written;
+        for (const std::string& rel : all)
+            if (rel.starts_with("packs/")) written.insert(rel);
+        EXPECT_EQ(written, packs);
+        EXPECT_EQ(packsLine(run.out), (std::vector<long long>{2, chunks, 2, 0})) << run.out;
+    }();
 
-    ToolRun without = runTool({mkupdateBin, "--no-store", game, root.file("plain")});
+    // Without a store every copy is one member, and nothing else is written.
+    const std::string plain = root.file("plain");
+    ToolRun without = runTool({mkupdateBin, "--no-store", game, plain});
     ASSERT_EQ(without.exitCode, 0) << without.err;
-    EXPECT_EQ(readManifest(root.file("plain"))->Store, "");
-    EXPECT_EQ(filesUnder(root.file("plain")),
-              (std::vector<std::string>{"files/big/noise.pak.gz", "files/small.dat.gz", "files/text.ini.gz",
-                                        "manifest.json"}));
+    EXPECT_EQ(readManifest(plain)->Store, "");
+    EXPECT_EQ(filesUnder(plain), (std::vector<std::string>{"files/big/noise.pak.gz", "files/small.dat.gz",
+                                                           "files/text.ini.gz", "manifest.json"}));
+    EXPECT_EQ(inflateMember(readFile(joinPath(plain, "files/big/noise.pak.gz"))), readFile(joinPath(game, "big/noise.pak")));
 }
 
-TEST(MkupdateStoreTest, APatchAddsOnlyNewChunksAndPruneDropsWhatNothingReaches) {
+// An index already there is kept only when its bytes are what this build writes.
+TEST(MkupdateStoreTest, ARebuildRewritesAPackIndexThatIsNotExactlyItsOwn) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& index)> change;
+        std::vector<std::string> firstOptions;  // of the build before
+        long long written;
+    };
+    const Case cases[] = {
+        {"untouched", [](const std::string&) {}, {}, 0},
+        {"a byte changed",
+         [](const std::string& index) {
+             std::string bytes = readFile(index);
+             bytes[bytes.size() / 2] ^= 0x20;
+             writeFile(index, bytes);
+         },
+         {}, 1},
+        {"cut short", [](const std::string& index) { writeFile(index, readFile(index).substr(0, 100)); }, {}, 1},
+        {"empty", [](const std::string& index) { writeFile(index, ""); }, {}, 1},
+        {"written for another level", [](const std::string&) {}, {"--level", "1"}, 1},
+    };
+    for (const Case& c : cases) [&] {
+        SCOPED_TRACE(c.what);
+        TempDir root;
+        const std::string game = root.file("game"), update = root.file("update");
+        const std::string content = noise(1'000'000, 11) + lines(1'000'000);
+        writeFile(joinPath(game, "a.pak"), content);
+        std::vector<std::string> first = {mkupdateBin};
+        first.insert(first.end(), c.firstOptions.begin(), c.firstOptions.end());
+        first.insert(first.end(), {game, update});
+        ToolRun before = runTool(first);
+        ASSERT_EQ(before.exitCode, 0) << before.err;
+        c.change(joinPath(update, packIndexPath(sha256Hex(content))));
+
+        ToolRun again = runTool({mkupdateBin, game, update});
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        const auto line = packsLine(again.out);
+        ASSERT_EQ(line.size(), 4u) << again.out;
+        EXPECT_EQ(line[2], c.written);
+        EXPECT_EQ(line[3], 1 - c.written);
+        auto manifest = readManifest(update);
+        ASSERT_TRUE(manifest);
+        EXPECT_TRUE(isIndexedPack(update, content, manifest->Files.at(0)));
+    }();
+}
+
+TEST(MkupdateStoreTest, PruneRemovesUnreachedPacksAndTheOldChunkStoreAndNothingReached) {
     TempDir root;
     const std::string game = root.file("game"), update = root.file("update");
     const std::string old = noise(3'000'000, 7);
     writeFile(joinPath(game, "a.pak"), old);
     writeFile(joinPath(game, "b.pak"), noise(1'500'000, 8));
+    writeFile(joinPath(game, "small.txt"), "small");
     ToolRun first = runTool({mkupdateBin, game, update});
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    const auto before = storeLine(first.out);
-    ASSERT_EQ(before.size(), 3u) << first.out;
-    EXPECT_GT(before[1], 40);
+    // What an older mkupdate left, a temporary of an interrupted run, and a bundle (not ours).
+    const std::string hash(64, 'a');
+    const std::string bundle = "bundles/aa/" + hash;
+    for (const std::string& rel : {"chunks/aa/" + hash, "indexes/aa/" + hash, "packs/aa/" + hash + ".3.tmp", bundle})
+        writeFile(joinPath(update, rel), "object");
 
-    // An insertion in the middle of a.pak; b.pak goes away.
-    writeFile(joinPath(game, "a.pak"), old.substr(0, 1'500'000) + noise(4000, 9) + old.substr(1'500'000));
+    // a.pak changes, b.pak goes away, both below the old versions' indexes.
+    const std::string now = old.substr(0, 1'500'000) + noise(4000, 9) + old.substr(1'500'000);
+    writeFile(joinPath(game, "a.pak"), now);
     std::filesystem::remove(fsPath(joinPath(game, "b.pak")));
-    ToolRun patch = runTool({mkupdateBin, game, update});
-    ASSERT_EQ(patch.exitCode, 0) << patch.err;
-    const auto after = storeLine(patch.out);
-    ASSERT_EQ(after.size(), 3u) << patch.out;
-    EXPECT_EQ(after[0], 1);
-    EXPECT_LE(after[1], 3);   // the chunks around the insertion
-    EXPECT_GE(after[2], 35);  // everything else is there already
-    const auto grown = filesUnder(update);
-
     ToolRun pruned = runTool({mkupdateBin, "--prune", game, update});
     ASSERT_EQ(pruned.exitCode, 0) << pruned.err;
-    EXPECT_NE(pruned.out.find("pruned "), std::string::npos) << pruned.out;
+    EXPECT_NE(pruned.out.find("pruned 2 pack indexes, 2 objects of the old chunk store"), std::string::npos)
+        << pruned.out;
     auto manifest = readManifest(update);
     ASSERT_TRUE(manifest);
     const FileEntry& a = manifest->Files.at(0);
-    auto refs = decodeIndex(readFile(joinPath(update, indexPath(a.Hash))), a.Size, ChunkParams{});
-    ASSERT_TRUE(refs) << refs.error().text();
-    std::set<std::string> expected = {"manifest.json", "files/a.pak.gz", "files/b.pak.gz", indexPath(a.Hash)};
-    for (const ChunkRef& ref : *refs) expected.insert(chunkPath(ref.hash));
+    ASSERT_EQ(a.Path, "a.pak");
     const auto left = filesUnder(update);
-    EXPECT_EQ(std::set<std::string>(left.begin(), left.end()), expected);  // .gz files are never removed
-    EXPECT_LT(left.size(), grown.size());
-    auto rebuilt = rebuild(update, a);
-    ASSERT_TRUE(rebuilt) << rebuilt.error().text();
-    EXPECT_EQ(*rebuilt, readFile(joinPath(game, "a.pak")));
+    // .gz copies are never removed.
+    EXPECT_EQ(std::set<std::string>(left.begin(), left.end()),
+              (std::set<std::string>{"manifest.json", "files/a.pak.gz", "files/b.pak.gz", "files/small.txt.gz",
+                                     packIndexPath(a.Hash), bundle}));
+    EXPECT_TRUE(isIndexedPack(update, now, a));
 }
 
-// A damaged object in the store is found and rewritten by the next build, whichever kind.
-TEST(MkupdateStoreTest, ARebuildRewritesAnObjectWhoseBytesDoNotMatchItsName) {
-    struct Damage {
-        const char* what;
-        bool chunk;  // a chunk's stored form, else the file's index
-    };
-    for (const Damage& d : {Damage{"chunk", true}, Damage{"index", false}}) [&] {  // a failed case stops only itself
-        SCOPED_TRACE(d.what);
-        TempDir root;
-        const std::string game = root.file("game"), update = root.file("update");
-        writeFile(joinPath(game, "a.pak"), noise(2'000'000, 11));
-        ToolRun first = runTool({mkupdateBin, game, update});
-        ASSERT_EQ(first.exitCode, 0) << first.err;
-        auto manifest = readManifest(update);
-        ASSERT_TRUE(manifest);
-        const FileEntry& a = manifest->Files.at(0);
-        auto refs = decodeIndex(readFile(joinPath(update, indexPath(a.Hash))), a.Size, ChunkParams{});
-        ASSERT_TRUE(refs) << refs.error().text();
-        const std::string victim = joinPath(update, d.chunk ? chunkPath(refs->at(refs->size() / 2).hash) : indexPath(a.Hash));
-        std::string bytes = readFile(victim);
-        bytes[bytes.size() / 2] ^= 0x20;  // same size, other bytes
-        writeFile(victim, bytes);
+// Pruning through a packs/ folder that is a link keeps what the manifest reaches.
+TEST(MkupdateStoreTest, PruneThroughALinkedPacksFolderKeepsWhatTheManifestReaches) {
+    TempDir root;
+    const std::string game = root.file("game"), update = root.file("update"), elsewhere = root.file("elsewhere");
+    const std::string content = noise(2'000'000, 12);
+    writeFile(joinPath(game, "a.pak"), content);
+    ToolRun first = runTool({mkupdateBin, game, update});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    std::filesystem::rename(fsPath(joinPath(update, "packs")), fsPath(elsewhere));
+    std::filesystem::create_directory_symlink(fsPath(elsewhere), fsPath(joinPath(update, "packs")));
 
-        ToolRun again = runTool({mkupdateBin, game, update});
-        ASSERT_EQ(again.exitCode, 0) << again.err;
-        auto rebuilt = rebuild(update, a);
-        ASSERT_TRUE(rebuilt) << rebuilt.error().text();
-        EXPECT_EQ(*rebuilt, readFile(joinPath(game, "a.pak")));
-    }();
-}
-
-// Pruning through a chunks/ or indexes/ folder that is a link keeps what the manifest reaches.
-TEST(MkupdateStoreTest, PruneThroughALinkedStoreFolderKeepsWhatTheManifestReaches) {
-    for (const char* linked : {"chunks", "indexes"}) [&] {
-        SCOPED_TRACE(linked);
-        TempDir root;
-        const std::string game = root.file("game"), update = root.file("update"), elsewhere = root.file("elsewhere");
-        writeFile(joinPath(game, "a.pak"), noise(2'000'000, 12));
-        ToolRun first = runTool({mkupdateBin, game, update});
-        ASSERT_EQ(first.exitCode, 0) << first.err;
-        std::filesystem::rename(fsPath(joinPath(update, linked)), fsPath(elsewhere));
-        std::filesystem::create_directory_symlink(fsPath(elsewhere), fsPath(joinPath(update, linked)));
-
-        ToolRun pruned = runTool({mkupdateBin, "--prune", game, update + "/"});  // however the folder is spelled
-        ASSERT_EQ(pruned.exitCode, 0) << pruned.err;
-        auto manifest = readManifest(update);
-        ASSERT_TRUE(manifest);
-        auto rebuilt = rebuild(update, manifest->Files.at(0));
-        ASSERT_TRUE(rebuilt) << rebuilt.error().text();
-        EXPECT_EQ(*rebuilt, readFile(joinPath(game, "a.pak")));
-    }();
+    ToolRun pruned = runTool({mkupdateBin, "--prune", game, update + "/"});  // however the folder is spelled
+    ASSERT_EQ(pruned.exitCode, 0) << pruned.err;
+    EXPECT_NE(pruned.out.find("pruned 0 pack indexes"), std::string::npos) << pruned.out;
+    auto manifest = readManifest(update);
+    ASSERT_TRUE(manifest);
+    EXPECT_TRUE(isIndexedPack(update, content, manifest->Files.at(0)));
 }
 
 }  // namespace

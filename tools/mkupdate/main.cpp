@@ -59,12 +59,13 @@ int main(int argc, char** argv) {
                 static_cast<long long>(summary->bytes), static_cast<long long>(summary->gzBytes),
                 options->updateFolder.c_str());
     if (summary->hasStore) {
-        const auto& s = summary->store;
-        std::printf("mkupdate: store: %zu files chunked, %zu chunks new (%lld bytes), %zu chunks reused\n", s.files,
-                    s.chunksNew, static_cast<long long>(s.bytesNew), s.chunksReused);
+        const auto& p = summary->packs;
+        std::printf("mkupdate: packs: %zu files in %zu chunks, %zu indexes written, %zu kept\n", p.files, p.chunks,
+                    p.indexesWritten, p.indexesKept);
     }
     if (options->prune) {
-        std::printf("mkupdate: pruned %zu chunks, %zu indexes\n", summary->pruned.chunks, summary->pruned.indexes);
+        std::printf("mkupdate: pruned %zu pack indexes, %zu objects of the old chunk store\n", summary->pruned.packs,
+                    summary->pruned.oldObjects);
     }
     return 0;
 }

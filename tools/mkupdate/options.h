@@ -21,9 +21,9 @@ struct Options {
     std::string rotateFrom;  // the old private key file, which then signs a key rotation statement
     int validDays = 28;      // how long signed documents are accepted
     int level = 6;         // gzip level, 0 to 9
-    bool store = true;     // write the chunk store and announce it
-    bool prune = false;    // remove chunks and indexes the manifest no longer reaches
-    std::int64_t storeThreshold = 1 << 20;  // files this big or bigger are chunked
+    bool store = true;     // write big files as packs, their indexes, and announce them
+    bool prune = false;    // remove pack indexes the manifest no longer reaches, and the older store
+    std::int64_t storeThreshold = 1 << 20;  // files this big or bigger are packs
     bool help = false;
 };
 

@@ -28,9 +28,9 @@ namespace {
 
 std::string utcNow() { return utcText(std::chrono::system_clock::now(), 'T'); }
 
-// Compresses every file and adds it to the store (when there is one), on as many threads as
-// there are cores; entries keep the order of rels whichever thread finishes first.
-Result<std::vector<FileEntry>> packAll(const Options& o, const std::vector<std::string>& rels, ChunkStoreWriter* store) {
+// Compresses every file, a big one as a pack with its index when there is a store, on as many
+// threads as there are cores; entries keep the order of rels whichever thread finishes first.
+Result<std::vector<FileEntry>> packAll(const Options& o, const std::vector<std::string>& rels, PackStore* store) {
     std::vector<FileEntry> entries(rels.size());
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
@@ -39,8 +39,9 @@ Result<std::vector<FileEntry>> packAll(const Options& o, const std::vector<std::
     auto work = [&] {
         for (std::size_t i = next++; i < rels.size() && !failed; i = next++) {
             const std::string source = joinPath(o.gameFolder, rels[i]);
-            auto packed = packFile(source, joinPath(o.updateFolder, "files/" + rels[i] + ".gz"), o.level);
-            Status stored = packed && store ? store->addFile(source, packed->hash, packed->size) : Status{};
+            auto packed = packFile(source, joinPath(o.updateFolder, "files/" + rels[i] + ".gz"), o.level,
+                                   store ? &store->description() : nullptr);
+            Status stored = packed && store ? store->addPack(*packed) : Status{};
             if (!packed || !stored) {
                 std::lock_guard lock(errorMu);
                 if (!firstError) firstError = packed ? stored.error() : packed.error();
@@ -94,7 +95,7 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     if (auto ok = makeDirs(o.updateFolder); !ok) return fail(ok.error());
 
     const StoreDescription description{ChunkParams{}, o.storeThreshold};
-    ChunkStoreWriter store(o.updateFolder, description, o.level);
+    PackStore store(o.updateFolder, description);
     Manifest manifest;
     auto files = packAll(o, *rels, o.store ? &store : nullptr);
     if (!files) return fail(files.error());
@@ -126,7 +127,7 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
 
     Summary summary{manifest.Files.size()};
     summary.hasStore = o.store;
-    summary.store = store.counts();
+    summary.packs = store.counts();
     if (o.prune) {
         auto pruned = store.prune(o.store ? manifest.Files : std::vector<FileEntry>{});
         if (!pruned) return fail(pruned.error());

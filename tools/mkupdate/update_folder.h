@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/platform/error.h"
-#include "tools/mkupdate/chunk_store.h"
+#include "tools/mkupdate/pack_store.h"
 #include "tools/mkupdate/game_files.h"
 #include "tools/mkupdate/options.h"
 
@@ -17,11 +17,11 @@ struct Summary {
     std::int64_t bytes = 0;    // game files, uncompressed
     std::int64_t gzBytes = 0;  // their gzip copies
     bool hasStore = false;
-    StoreCounts store;
+    PackCounts packs;
     PruneCounts pruned;
 };
 
-// Writes the gzip copies and the chunk store first and manifest.json last (through a temporary beside it), so a
+// Writes the gzip copies and the pack indexes first and manifest.json last (through a temporary beside it), so a
 // manifest only ever names copies that are complete. warn hears of each file left out.
 Result<Summary> buildUpdateFolder(const Options& options, const WarnFn& warn);
 
