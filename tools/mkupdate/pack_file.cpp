@@ -72,6 +72,12 @@ Result<Packed> copyPacked(File& in, GzipWriter& gz, const ChunkParams& params) {
     return packed;
 }
 
+// The most bytes of a gzip copy of size bytes that launchers in players' hands take (they
+// bound the compressed side of a download so). A pack of incompressible bytes pays about 20
+// bytes a member and passes it from about 1.9 GiB on; such a file is written as one member
+// instead, without an index, so those launchers can still fetch it.
+constexpr std::int64_t boundOfLaunchersOut(std::int64_t size) { return size + (size / 65535 + 1) * 5 + (1 << 20); }
+
 Result<Packed> copyInto(File& in, File& out, int level, const ChunkParams* params) {
     GzipWriter gz(out, level);
     auto packed = params ? copyPacked(in, gz, *params) : copyCompressed(in, gz);
@@ -94,6 +100,9 @@ Result<Packed> packFile(const std::string& source, const std::string& gzPath, in
     auto out = File::create(gzPath, 0644);
     if (!out) return fail(out.error());
     auto packed = copyInto(*in, *out, level, params);
+    if (packed && packed->pack && packed->gzSize > boundOfLaunchersOut(packed->size)) {
+        return packFile(source, gzPath, level, nullptr);
+    }
     if (!packed) (void)removeFile(gzPath);
     return packed;
 }
