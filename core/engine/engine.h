@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/engine/address_list.h"
+#include "core/engine/byte_range.h"
 #include "core/engine/chunk_staging.h"
 #include "core/engine/rate_limiter.h"
 #include "core/engine/request_slots.h"
@@ -155,9 +156,12 @@ private:
     // a positive limit bounds the whole exchange, reading of the body included. A positive
     // idle limit fails the transfer once no byte at all has arrived for that long. stored:
     // the body exactly as the server keeps it, no content coding undone (game files and the
-    // launcher, whose bytes are checked and bounded here).
+    // launcher, whose bytes are checked and bounded here). With a range, asks for those bytes
+    // alone, and also succeeds with a 206 whose Content-Range names exactly that range; a 200
+    // then carries the whole object (a host that ignores Range).
     Result<HttpResponse> get(const Context& ctx, const std::string& url, std::chrono::nanoseconds limit,
-                             std::chrono::seconds idle = std::chrono::seconds(0), bool stored = false);
+                             std::chrono::seconds idle = std::chrono::seconds(0), bool stored = false,
+                             std::optional<ByteRange> range = std::nullopt);
 
     // A response and the address that gave it (its index in the list asked).
     struct Served {
@@ -170,7 +174,8 @@ private:
     // failure is the answer.
     Result<Served> getFrom(const Context& ctx, const std::shared_ptr<AddressList>& sources,
                            std::string_view reference, std::string_view query, std::chrono::nanoseconds limit,
-                           std::chrono::seconds idle = std::chrono::seconds(0), bool stored = false);
+                           std::chrono::seconds idle = std::chrono::seconds(0), bool stored = false,
+                           std::optional<ByteRange> range = std::nullopt);
     void log(std::string_view line);
     // The address the documents came from last: where their requests start now.
     std::string servedBy();
@@ -226,6 +231,13 @@ private:
     // them, fetched while holding one of the request slots; onBytes hears of them as they arrive.
     Result<std::string> fetchStored(const Context& ctx, const std::string& path, std::int64_t limit,
                                     const ByteCountFn& onBytes);
+    // Makes the folders that the file at rel goes in.
+    Status makeFolderFor(const std::string& rel);
+    // The last steps of every download: content (the file's bytes) into a new temporary file
+    // beside the target, checked against the entry's size and hash as it is written (stopped
+    // as soon as it passes the size), renamed into place (errFileInUse when that fails) and
+    // noted in the cache. The temporary file is gone on every failure.
+    Status placeFile(Reader& content, const std::string& rel, const FileEntry& entry);
     // Records in the cache what the file at rel, just put in place with content hash, looks like.
     void notePlaced(const std::string& rel, const std::string& hash);
 
