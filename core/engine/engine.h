@@ -52,6 +52,7 @@ struct SyncResult {
 };
 
 class DownloadBoard;
+struct BundleRun;
 
 // What the chunk store's way came to for one file, when it did not fail.
 enum class StoreWay {
@@ -120,12 +121,14 @@ private:
     // Tests reach the engine's own steps through this seam (tests/support/engine_test_seam.h).
     friend struct EngineTestSeam;
 
-    std::mutex mu;       // held for a whole synchronisation run; guards cache and Store
+    std::mutex mu;       // held for a whole synchronisation run; guards cache, Store and bundles
     std::mutex cacheMu;  // also guards cache while downloads run on several threads
     HashCache cache;     // relative path -> what was last observed of the local file
     // The update folder's chunk store as the current run's manifest announces it; none when
     // it announces none or one that this engine can't read.
     std::optional<StoreDescription> Store;
+    // The bundles of small files that the current run's manifest names (Manifest::Bundles).
+    std::vector<std::string> bundles;
     std::mutex trustMu;  // one reading and writing of TrustFile at a time (manifest, news)
     // Requests in flight in the download phase, game files, indexes and chunks together:
     // Transfers of them, set again when a run's download phase begins.
@@ -238,6 +241,12 @@ private:
     // as soon as it passes the size), renamed into place (errFileInUse when that fails) and
     // noted in the cache. The temporary file is gone on every failure.
     Status placeFile(Reader& content, const std::string& rel, const FileEntry& entry);
+    // One bundle run of the download phase (bundle_download.cpp): one request, and each of its
+    // members (files[m.file], at names[m.file]) put in place and finished on the board, or
+    // failed there for good (a file in use, a full disk, a cancelled run), or given back to
+    // be fetched from its own gzip copy. Members not reached stay with the job.
+    void fetchBundleRun(const Context& ctx, const BundleRun& run, DownloadBoard& board,
+                        const std::vector<std::string>& names, const std::vector<FileEntry>& files);
     // Records in the cache what the file at rel, just put in place with content hash, looks like.
     void notePlaced(const std::string& rel, const std::string& hash);
 
