@@ -63,8 +63,14 @@ int main(int argc, char** argv) {
         std::printf("mkupdate: store: %zu files chunked, %zu chunks new (%lld bytes), %zu chunks reused\n", s.files,
                     s.chunksNew, static_cast<long long>(s.bytesNew), s.chunksReused);
     }
+    if (summary->bundleCount > 0) {
+        const auto& b = summary->bundles;
+        std::printf("mkupdate: bundles: %zu small files in %zu bundles, %zu written, %zu reused\n", b.files,
+                    summary->bundleCount, b.written, b.reused);
+    }
     if (options->prune) {
-        std::printf("mkupdate: pruned %zu chunks, %zu indexes\n", summary->pruned.chunks, summary->pruned.indexes);
+        std::printf("mkupdate: pruned %zu chunks, %zu indexes, %zu bundles\n", summary->pruned.chunks,
+                    summary->pruned.indexes, summary->prunedBundles);
     }
     return 0;
 }

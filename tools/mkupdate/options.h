@@ -21,9 +21,10 @@ struct Options {
     std::string rotateFrom;  // the old private key file, which then signs a key rotation statement
     int validDays = 28;      // how long signed documents are accepted
     int level = 6;         // gzip level, 0 to 9
-    bool store = true;     // write the chunk store and announce it
-    bool prune = false;    // remove chunks and indexes the manifest no longer reaches
+    bool store = true;     // write the chunk store and the bundles, and announce them
+    bool prune = false;    // remove chunks, indexes and bundles the manifest no longer reaches
     std::int64_t storeThreshold = 1 << 20;  // files this big or bigger are chunked
+    std::int64_t bundleThreshold = 32768;   // files smaller than this go in bundles too; 0: no bundles
     bool help = false;
 };
 
