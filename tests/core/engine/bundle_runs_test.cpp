@@ -52,13 +52,13 @@ TEST(BundleRunsTest, MembersCloseTogetherShareARun) {
          {member(1, 0, 10), member(0, 0, 10), member(1, 10, 10), member(0, 10, 10)},
          {"a 0-19: 1 3", "b 0-19: 0 2"}},
         {"unusable places are no members",
-         {member(0, 0, 10), member(0, 10, 10), member(2, 20, 10), member(1, 30, 10), member(0, -1, 10),
+         {member(0, 0, 10), member(0, 10, 10), member(3, 20, 10), member(2, 30, 10), member(0, -1, 10),
           member(0, 40, 0), member(0, bundleReadLimit - 5, 10), member(-1, 50, 10)},
          {"a 0-19: 0 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(planned(c.files, {hashA, c.name[0] == 'u' ? "B" : hashB}), c.runs);
+        EXPECT_EQ(planned(c.files, {hashA, hashB, "not a hash"}), c.runs);
     }
 }
 
