@@ -1,9 +1,7 @@
 #include "core/engine/count_reader.h"
 #include "core/engine/engine.h"
 #include "core/engine/gzip_bound.h"
-#include "core/engine/side_files.h"
 #include "core/engine/throttled_reader.h"
-#include "core/engine/whole_file_verify.h"
 #include "core/paths/url.h"
 #include "core/platform/fs.h"
 #include "core/platform/gunzip.h"
@@ -13,19 +11,6 @@ namespace runegate {
 namespace {
 
 constexpr const char* corrupted = "downloaded file is corrupted";
-
-std::string parentOf(const std::string& root, const std::string& rel) {
-    auto slash = rel.rfind('/');
-    return slash == std::string::npos ? root : joinPath(root, rel.substr(0, slash));
-}
-
-// A new, empty temporary file. What an interrupted run left there goes first; anything that
-// appears there meanwhile (a link planted by another user of the folder) makes this fail
-// rather than be written through.
-Result<File> createTemp(const std::string& temp) {
-    (void)removeFile(temp);
-    return File::createNew(temp, 0666);
-}
 
 }  // namespace
 
@@ -37,7 +22,7 @@ const Error& errFileInUse() {
 Status Engine::download(const Context& ctx, const std::string& rel, const ByteCountFn& onBytes, const FileEntry& entry,
                         const ByteCountFn& onPlan) {
     // Both ways write the temporary file beside the target.
-    if (auto ok = makeDirs(parentOf(Root, rel)); !ok) return ok;
+    if (auto ok = makeFolderFor(rel); !ok) return ok;
     auto chunked = downloadChunked(ctx, rel, onBytes, onPlan, entry);
     if (!chunked) return fail(chunked.error());
     if (*chunked == StoreWay::Placed) return {};
@@ -54,23 +39,7 @@ Status Engine::download(const Context& ctx, const std::string& rel, const ByteCo
     auto gz = openGunzip(bounded);
     if (!gz) return fail(gz.error());
 
-    std::string target = joinPath(Root, rel);
-    std::string temp = tempPathFor(target);
-    auto file = createTemp(temp);
-    if (!file) return fail(file.error());
-
-    auto outcome = copyVerified(**gz, *file, entry.Size, entry.Hash, corrupted);
-    if (!outcome) {
-        (void)removeFile(temp);
-        return outcome;
-    }
-
-    if (!replaceFile(temp, target)) {
-        (void)removeFile(temp);
-        return fail(errFileInUse());
-    }
-    notePlaced(rel, entry.Hash);
-    return {};
+    return placeFile(**gz, rel, entry);
 }
 
 void Engine::notePlaced(const std::string& rel, const std::string& hash) {

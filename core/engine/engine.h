@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/engine/address_list.h"
+#include "core/engine/byte_range.h"
 #include "core/engine/chunk_staging.h"
 #include "core/engine/rate_limiter.h"
 #include "core/engine/request_slots.h"
@@ -51,6 +52,7 @@ struct SyncResult {
 };
 
 class DownloadBoard;
+struct BundleRun;
 
 // What the chunk store's way came to for one file, when it did not fail.
 enum class StoreWay {
@@ -119,12 +121,14 @@ private:
     // Tests reach the engine's own steps through this seam (tests/support/engine_test_seam.h).
     friend struct EngineTestSeam;
 
-    std::mutex mu;       // held for a whole synchronisation run; guards cache and Store
+    std::mutex mu;       // held for a whole synchronisation run; guards cache, Store and bundles
     std::mutex cacheMu;  // also guards cache while downloads run on several threads
     HashCache cache;     // relative path -> what was last observed of the local file
     // The update folder's chunk store as the current run's manifest announces it; none when
     // it announces none or one that this engine can't read.
     std::optional<StoreDescription> Store;
+    // The bundles of small files that the current run's manifest names (Manifest::Bundles).
+    std::vector<std::string> bundles;
     std::mutex trustMu;  // one reading and writing of TrustFile at a time (manifest, news)
     // Requests in flight in the download phase, game files, indexes and chunks together:
     // Transfers of them, set again when a run's download phase begins.
@@ -155,9 +159,12 @@ private:
     // a positive limit bounds the whole exchange, reading of the body included. A positive
     // idle limit fails the transfer once no byte at all has arrived for that long. stored:
     // the body exactly as the server keeps it, no content coding undone (game files and the
-    // launcher, whose bytes are checked and bounded here).
+    // launcher, whose bytes are checked and bounded here). With a range, asks for those bytes
+    // alone, and also succeeds with a 206 whose Content-Range names exactly that range; a 200
+    // then carries the whole object (a host that ignores Range).
     Result<HttpResponse> get(const Context& ctx, const std::string& url, std::chrono::nanoseconds limit,
-                             std::chrono::seconds idle = std::chrono::seconds(0), bool stored = false);
+                             std::chrono::seconds idle = std::chrono::seconds(0), bool stored = false,
+                             std::optional<ByteRange> range = std::nullopt);
 
     // A response and the address that gave it (its index in the list asked).
     struct Served {
@@ -170,7 +177,8 @@ private:
     // failure is the answer.
     Result<Served> getFrom(const Context& ctx, const std::shared_ptr<AddressList>& sources,
                            std::string_view reference, std::string_view query, std::chrono::nanoseconds limit,
-                           std::chrono::seconds idle = std::chrono::seconds(0), bool stored = false);
+                           std::chrono::seconds idle = std::chrono::seconds(0), bool stored = false,
+                           std::optional<ByteRange> range = std::nullopt);
     void log(std::string_view line);
     // The address the documents came from last: where their requests start now.
     std::string servedBy();
@@ -226,6 +234,19 @@ private:
     // them, fetched while holding one of the request slots; onBytes hears of them as they arrive.
     Result<std::string> fetchStored(const Context& ctx, const std::string& path, std::int64_t limit,
                                     const ByteCountFn& onBytes);
+    // Makes the folders that the file at rel goes in.
+    Status makeFolderFor(const std::string& rel);
+    // The last steps of every download: content (the file's bytes) into a new temporary file
+    // beside the target, checked against the entry's size and hash as it is written (stopped
+    // as soon as it passes the size), renamed into place (errFileInUse when that fails) and
+    // noted in the cache. The temporary file is gone on every failure.
+    Status placeFile(Reader& content, const std::string& rel, const FileEntry& entry);
+    // One bundle run of the download phase (bundle_download.cpp): one request, and each of its
+    // members (files[m.file], at names[m.file]) put in place and finished on the board, or
+    // failed there for good (a file in use, a full disk, a cancelled run), or given back to
+    // be fetched from its own gzip copy. Members not reached stay with the job.
+    void fetchBundleRun(const Context& ctx, const BundleRun& run, DownloadBoard& board,
+                        const std::vector<std::string>& names, const std::vector<FileEntry>& files);
     // Records in the cache what the file at rel, just put in place with content hash, looks like.
     void notePlaced(const std::string& rel, const std::string& hash);
 

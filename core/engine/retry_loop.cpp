@@ -4,7 +4,7 @@
 
 #include "core/engine/download_board.h"
 #include "core/engine/engine.h"
-#include "core/platform/disk_space.h"
+#include "core/engine/file_failure.h"
 
 namespace runegate {
 
@@ -37,10 +37,7 @@ Status Engine::fetchWithRetries(const Context& ctx, std::size_t index, DownloadB
         if (!ctx.done()) RetryWait(std::chrono::seconds(attempt));
     }
     if (!outcome && ctx.err()) return fail(*ctx.err());  // a cancelled run says so, not which file it was in
-    // The cause first: the status line shows 90 bytes, and the path can take them all.
-    if (!outcome && outcome.error().is(errDiskFull()))
-        return fail(Error::wrap(errDiskFull().text() + " - " + clipped(rel) + ": ", outcome.error()));
-    if (!outcome) return fail(Error::wrap(clipped(rel) + ": ", outcome.error()));
+    if (!outcome) return fail(fileFailure(rel, outcome.error()));
     return outcome;
 }
 

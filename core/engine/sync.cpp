@@ -5,12 +5,14 @@
 #include <thread>
 
 #include "core/engine/add_sizes.h"
+#include "core/engine/bundle_runs.h"
 #include "core/engine/check_pool.h"
 #include "core/engine/chunk_staging.h"
 #include "core/engine/download_board.h"
 #include "core/engine/engine.h"
 #include "core/engine/file_check.h"
 #include "core/engine/folder_stats.h"
+#include "core/engine/name_clash.h"
 #include "core/engine/run_lines.h"
 #include "core/engine/side_files.h"
 #include "core/paths/paths.h"
@@ -46,6 +48,18 @@ unsigned checkThreads(unsigned configured) {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The files of each bundle run in manifest order: the download board's groups.
+std::vector<std::vector<std::size_t>> filesOfRuns(const std::vector<BundleRun>& runs) {
+    std::vector<std::vector<std::size_t>> groups;
+    for (const BundleRun& run : runs) {
+        std::vector<std::size_t> files;
+        for (const BundleMember& m : run.members) files.push_back(m.file);
+        std::ranges::sort(files);
+        groups.push_back(std::move(files));
+    }
+    return groups;
+}
+
 // Runs its task when the scope it lives in is left, whichever way.
 struct OnExit {
     std::function<void()> task;
@@ -69,6 +83,7 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
     OnExit saver{[this] { saveCache(); }};  // the cache is saved however the run ends
     auto store = decodeStoreDescription(manifest.Store);
     Store = store ? std::optional(*store) : std::nullopt;
+    bundles = manifest.Bundles;
     // Staged chunks serve only the file versions that this manifest names. Mostly there are
     // none, and the set of every file's hash is not worth making.
     if (statPath(joinPath(Root, stagingFolderName))) {
@@ -186,17 +201,25 @@ SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry
         report(Progress{counted("Downloading %lld / %lld", i + 1, needed.size()), names[i], fileDone, fileTotal, allDone,
                         downloadTotal, true});
     };
-    DownloadBoard board(ctx, names, sizes, onReport);
+    // Files that lie close together in a bundle are fetched together: one work item, one request.
+    std::vector<bool> mayGroup = namesAlone(names);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (unusableName(names[i])) mayGroup[i] = false;
+    const std::vector<BundleRun> runs = planBundleRuns(needed, mayGroup, bundles);
+    DownloadBoard board(ctx, names, sizes, filesOfRuns(runs), onReport);
     requestSlots.setLimit(Transfers);
     stagingRoom.reset();
     downloadRate.setRate(DownloadLimit);
     auto work = [&] {
         while (auto job = board.take()) {
-            const std::size_t i = job->index;
-            if (auto problem = unusableName(names[i]))
+            const std::size_t i = job->files.front();
+            if (job->group != DownloadBoard::single)
+                fetchBundleRun(job->ctx, runs[job->group], board, names, needed);
+            else if (auto problem = unusableName(names[i]))
                 board.finish(i, fail(clipped(names[i]) + ": " + *problem));
             else
                 board.finish(i, fetchWithRetries(job->ctx, i, board, names[i], needed[i]));
+            board.release(*job);
         }
     };
     // The run's own thread is one of the workers: one transfer makes no thread at all.

@@ -34,6 +34,8 @@ struct HttpRequest {
 
 struct HttpResponse {
     int status = 0;
+    // The final response's Content-Range header as sent; empty when it has none.
+    std::string contentRange;
     // The body, closed (and its connection released) when the reader is destroyed.
     // Reads fail once the request's context is cancelled or its deadline has passed.
     std::unique_ptr<Reader> body;

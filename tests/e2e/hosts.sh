@@ -4,7 +4,8 @@
 # files "Content-Encoding: x-gzip" as shared hosts do, and nginx ignoring Range requests (the
 # whole file, 200, whatever was asked). Each road syncs an empty folder from
 # an update folder made by mkupdate and is judged by the files, the tool's last line and the
-# server's request log (every game file asked for once, by its version's address). The mirror
+# server's request log (every game file asked for once: by its version's address, or a small
+# one in its bundle, each bundle asked for once with a single range). The mirror
 # road does so through a mirror, the update address being down, and reads the run's log. The
 # road without ranges also patches a big file of the installed folder.
 #
@@ -44,15 +45,23 @@ python3 "$root/scripts/lib/make_game.py" "$work/source" test "$sync_tool"
 "$mkupdate" "$work/source" "$www" >/dev/null || { echo "e2e: mkupdate failed" >&2; exit 2; }
 chmod -R a+rX "$www"
 files=$(find "$work/source" -type f | wc -l)
+# The files fetched on their own, and the bundles that hold the others.
+read -r unbundled bundles < <(python3 -c 'import json, sys
+m = json.load(open(sys.argv[1]))
+print(sum("b" not in f for f in m["files"]), len(m.get("bundles", [])))' "$www/manifest.json")
+[ "$bundles" -gt 0 ] || { echo "e2e: mkupdate made no bundles of the small files" >&2; exit 2; }
 
 fail() {
   echo "$*"
   exit 1
 }
 
-# Whether LOG shows every game file asked for once, by its version's address, and answered.
+# Whether LOG shows every game file asked for once, by its version's address or in its
+# bundle (a fresh folder wants every member of a bundle: one run, one request), and answered
+# (lighttpd's log puts a "?" after every path).
 all_files_logged() {
-  [ "$(grep -cE '^/files/.*\.gz\?h=[0-9a-f]{12} 200 ' "$1")" -eq "$files" ]
+  [ "$(grep -cE '^/files/.*\.gz\?h=[0-9a-f]{12} 200 ' "$1")" -eq "$unbundled" ] &&
+    [ "$(grep -cE '^/bundles/[0-9a-f]{2}/[0-9a-f]{64}\?? 20[06] ' "$1")" -eq "$bundles" ]
 }
 
 # synced_from URL LOG [OPTION...]: an empty folder synced from URL twice (everything, then

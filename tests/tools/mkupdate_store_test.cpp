@@ -196,10 +196,9 @@ TEST(MkupdateStoreTest, PruneRemovesUnreachedPacksAndTheOldChunkStoreAndNothingR
     writeFile(joinPath(game, "small.txt"), "small");
     ToolRun first = runTool({mkupdateBin, game, update});
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    // What an older mkupdate left, a temporary of an interrupted run, and a bundle (not ours).
+    // What an older mkupdate left, and a temporary of an interrupted run.
     const std::string hash(64, 'a');
-    const std::string bundle = "bundles/aa/" + hash;
-    for (const std::string& rel : {"chunks/aa/" + hash, "indexes/aa/" + hash, "packs/aa/" + hash + ".3.tmp", bundle})
+    for (const std::string& rel : {"chunks/aa/" + hash, "indexes/aa/" + hash, "packs/aa/" + hash + ".3.tmp"})
         writeFile(joinPath(update, rel), "object");
 
     // a.pak changes, b.pak goes away, both below the old versions' indexes.
@@ -214,11 +213,12 @@ TEST(MkupdateStoreTest, PruneRemovesUnreachedPacksAndTheOldChunkStoreAndNothingR
     ASSERT_TRUE(manifest);
     const FileEntry& a = manifest->Files.at(0);
     ASSERT_EQ(a.Path, "a.pak");
+    ASSERT_EQ(manifest->Bundles.size(), 1u);  // small.txt's
     const auto left = filesUnder(update);
     // .gz copies are never removed.
     EXPECT_EQ(std::set<std::string>(left.begin(), left.end()),
               (std::set<std::string>{"manifest.json", "files/a.pak.gz", "files/b.pak.gz", "files/small.txt.gz",
-                                     packIndexPath(a.Hash), bundle}));
+                                     packIndexPath(a.Hash), shardedPath("bundles", manifest->Bundles[0])}));
     EXPECT_TRUE(isIndexedPack(update, now, a));
 }
 

@@ -60,9 +60,13 @@ protected:
 
     void SetUp() override { server.fallback(serveFolder(update.path())); }
 
-    Manifest publish(const std::map<std::string, std::string>& files) {
+    // flags: mkupdate's own, such as "--bundle-threshold 0" for files each fetched on its own.
+    Manifest publish(const std::map<std::string, std::string>& files, const std::vector<std::string>& flags = {}) {
         for (const auto& [rel, content] : files) writeFile(source.file(rel), content);
-        ToolRun run = runTool({mkupdateBin, source.path(), update.path()});
+        std::vector<std::string> argv = {mkupdateBin};
+        argv.insert(argv.end(), flags.begin(), flags.end());
+        argv.insert(argv.end(), {source.path(), update.path()});
+        ToolRun run = runTool(argv);
         if (run.exitCode != 0) throw std::runtime_error("mkupdate failed: " + run.err);
         auto manifest = readManifest(update.path());
         if (!manifest) throw std::runtime_error(manifest.error().text());
@@ -173,7 +177,7 @@ TEST_F(SyncToolTest, NoManifestMeansUnreachableWithTheReasonBelow) {
 TEST_F(SyncToolTest, BrokenCopyFailsTheRunWithTheWholeReason) {
     // Longer than the launcher's 90-byte cut, which this tool does not make.
     const std::string broken = "system/" + std::string(100, 'n') + ".dat";
-    Manifest manifest = publish({{"a.txt", "first"}, {broken, "second"}});
+    Manifest manifest = publish({{"a.txt", "first"}, {broken, "second"}}, {"--bundle-threshold", "0"});
     writeFile(joinPath(update.path(), "files/" + broken + ".gz"), "this is not gzip at all");
 
     ToolRun run = sync();  // three attempts, then the engine has waited 1 + 2 + 3 s
@@ -189,7 +193,7 @@ TEST_F(SyncToolTest, BrokenCopyFailsTheRunWithTheWholeReason) {
 // --transfers takes a count from 1 to 16; 1 asks for the files one after another in
 // manifest order.
 TEST_F(SyncToolTest, TransfersSetsTheDownloadsInFlight) {
-    Manifest manifest = publish({{"a.txt", "first"}, {"b/c.txt", "second"}, {"d.txt", "third"}});
+    Manifest manifest = publish({{"a.txt", "first"}, {"b/c.txt", "second"}, {"d.txt", "third"}}, {"--bundle-threshold", "0"});
     for (const char* bad : {"0", "17", "x", "4x", "-1"}) {
         ToolRun run = runTool({runegateSyncBin, "--transfers", bad, game.path(), server.url("/")});
         EXPECT_EQ(run.exitCode, 2) << bad;

@@ -63,9 +63,14 @@ int main(int argc, char** argv) {
         std::printf("mkupdate: packs: %zu files in %zu chunks, %zu indexes written, %zu kept\n", p.files, p.chunks,
                     p.indexesWritten, p.indexesKept);
     }
+    if (summary->bundleCount > 0) {
+        const auto& b = summary->bundles;
+        std::printf("mkupdate: bundles: %zu small files in %zu bundles, %zu written, %zu reused\n", b.files,
+                    summary->bundleCount, b.written, b.reused);
+    }
     if (options->prune) {
-        std::printf("mkupdate: pruned %zu pack indexes, %zu objects of the old chunk store\n", summary->pruned.packs,
-                    summary->pruned.oldObjects);
+        std::printf("mkupdate: pruned %zu pack indexes, %zu objects of the old chunk store, %zu bundles\n",
+                    summary->pruned.packs, summary->pruned.oldObjects, summary->prunedBundles);
     }
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/mkupdate/bundles.h"
+
 namespace runegate::mkupdate {
 
 const char* const usageText =
@@ -13,8 +15,10 @@ const char* const usageText =
     "Writes into the update folder: manifest.json, files/<path>.gz for every file under the\n"
     "game folder (the update folder itself is skipped when it lies inside), and, when asked,\n"
     "Runegate.exe and news.json. The gzip copy of every file of the threshold or more is a\n"
-    "pack, one gzip member per chunk of the file, with an index per file version (packs/).\n"
-    "Files already in the update folder are overwritten, never removed (but see --prune).\n"
+    "pack, one gzip member per chunk of the file, with an index per file version (packs/);\n"
+    "the gzip copies of small files go once more into bundles of about 4 MiB (bundles/),\n"
+    "which launchers fetch many files at a time from. Files already in the update folder\n"
+    "are overwritten, never removed (but see --prune).\n"
     "\n"
     "options:\n"
     "  --launcher FILE      the launcher to offer; copied as Runegate.exe\n"
@@ -30,10 +34,13 @@ const char* const usageText =
     "                       launcher's own fails (files only, each checked by its hash);\n"
     "                       give it once per mirror, in the order to try them\n"
     "  --level N            gzip level, 0 to 9 (default 6)\n"
-    "  --no-store           no packs: every copy one gzip member, no packs/, none announced\n"
+    "  --no-store           no packs and no bundles: every copy one gzip member, no packs/\n"
+    "                       or bundles/, none announced\n"
     "  --store-threshold N  pack files of N bytes or more (default 1048576)\n"
-    "  --prune              remove pack indexes that the new manifest does not reach, and\n"
-    "                       the older chunk store (chunks/, indexes/)\n"
+    "  --bundle-threshold N put files smaller than N bytes in bundles (default 32768, at most\n"
+    "                       1048576; 0: no bundles)\n"
+    "  --prune              remove pack indexes and bundles that the new manifest does not\n"
+    "                       reach, and the older chunk store (chunks/, indexes/)\n"
     "  --sign KEYFILE       also write manifest.json.signed (and news.json.signed), signed\n"
     "                       with the private key from \"mkupdate keygen\"\n"
     "  --valid-days N       how many days launchers accept the signed documents (default 28)\n"
@@ -57,6 +64,15 @@ std::expected<std::int64_t, std::string> parseThreshold(std::string_view text) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), bytes);
     if (ec != std::errc() || end != text.data() + text.size() || bytes < 64 * 1024)
         return std::unexpected("--store-threshold wants a number of bytes, 65536 or more, not \"" + std::string(text) + "\"");
+    return bytes;
+}
+
+std::expected<std::int64_t, std::string> parseBundleThreshold(std::string_view text) {
+    std::int64_t bytes = -1;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+    if (ec != std::errc() || end != text.data() + text.size() || bytes < 0 || bytes > mostBundleThreshold)
+        return std::unexpected("--bundle-threshold wants a number of bytes from 0 to " +
+                               std::to_string(mostBundleThreshold) + ", not \"" + std::string(text) + "\"");
     return bytes;
 }
 
@@ -130,7 +146,8 @@ std::expected<Options, std::string> parseOptions(int argc, char** argv) {
         }
         std::string* slot = valueSlot(o, arg);
         auto number = numberSlot(o, arg);
-        if (!slot && !number && arg != "--store-threshold") return std::unexpected("unknown option " + std::string(arg));
+        if (!slot && !number && arg != "--store-threshold" && arg != "--bundle-threshold")
+            return std::unexpected("unknown option " + std::string(arg));
         if (i + 1 >= argc) return std::unexpected(std::string(arg) + " wants a value");
         std::string_view value = argv[++i];
         if (slot) {
@@ -141,6 +158,12 @@ std::expected<Options, std::string> parseOptions(int argc, char** argv) {
             auto threshold = parseThreshold(value);
             if (!threshold) return std::unexpected(threshold.error());
             o.storeThreshold = *threshold;
+            continue;
+        }
+        if (arg == "--bundle-threshold") {
+            auto threshold = parseBundleThreshold(value);
+            if (!threshold) return std::unexpected(threshold.error());
+            o.bundleThreshold = *threshold;
             continue;
         }
         auto n = parseNumber(arg, value, number->low, number->high);

@@ -21,9 +21,10 @@ struct Options {
     std::string rotateFrom;  // the old private key file, which then signs a key rotation statement
     int validDays = 28;      // how long signed documents are accepted
     int level = 6;         // gzip level, 0 to 9
-    bool store = true;     // write big files as packs, their indexes, and announce them
-    bool prune = false;    // remove pack indexes the manifest no longer reaches, and the older store
+    bool store = true;     // write big files as packs with their indexes, and the bundles, and announce them
+    bool prune = false;    // remove pack indexes and bundles the manifest no longer reaches, and the older store
     std::int64_t storeThreshold = 1 << 20;  // files this big or bigger are packs
+    std::int64_t bundleThreshold = 32768;   // files smaller than this go in bundles too; 0: no bundles
     bool help = false;
 };
 

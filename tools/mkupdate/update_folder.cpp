@@ -13,6 +13,7 @@
 #include "core/hashing/hash_file.h"
 #include "core/platform/fs.h"
 #include "core/platform/utc_time.h"
+#include "tools/mkupdate/bundles.h"
 #include "tools/mkupdate/game_files.h"
 #include "tools/mkupdate/manifest_json.h"
 #include "tools/mkupdate/pack_file.h"
@@ -100,6 +101,12 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     auto files = packAll(o, *rels, o.store ? &store : nullptr);
     if (!files) return fail(files.error());
     manifest.Files = std::move(*files);
+    BundleCounts bundled;
+    if (o.store && o.bundleThreshold > 0) {
+        auto names = writeBundles(o.updateFolder, manifest.Files, o.bundleThreshold, bundled);
+        if (!names) return fail(names.error());
+        manifest.Bundles = std::move(*names);
+    }
     manifest.Generated = utcNow();
     manifest.Settings = o.settings;
     manifest.Mirrors = o.mirrors;
@@ -128,10 +135,15 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     Summary summary{manifest.Files.size()};
     summary.hasStore = o.store;
     summary.packs = store.counts();
+    summary.bundles = bundled;
+    summary.bundleCount = manifest.Bundles.size();
     if (o.prune) {
         auto pruned = store.prune(o.store ? manifest.Files : std::vector<FileEntry>{});
         if (!pruned) return fail(pruned.error());
         summary.pruned = *pruned;
+        auto prunedBundles = pruneBundles(o.updateFolder, manifest.Bundles);
+        if (!prunedBundles) return fail(prunedBundles.error());
+        summary.prunedBundles = *prunedBundles;
     }
     for (const auto& f : manifest.Files) {
         summary.bytes += f.Size;

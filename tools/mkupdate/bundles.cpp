@@ -1,0 +1,89 @@
+#include "tools/mkupdate/bundles.h"
+
+#include <filesystem>
+#include <unordered_set>
+
+#include "core/platform/fs.h"
+#include "core/platform/read_all.h"
+#include "core/platform/sha256.h"
+#include "core/store/store_hash.h"
+
+namespace runegate::mkupdate {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes bytes as the bundle of their hash, unless that bundle is there with these bytes.
+Result<std::string> storeBundle(const std::string& updateFolder, const std::string& bytes, BundleCounts& counts) {
+    Sha256 sha;
+    sha.update(bytes);
+    std::string name = sha.hex();
+    const std::string path = joinPath(updateFolder, shardedPath("bundles", name));
+    // One a byte longer than it should be is not the bundle either.
+    auto there = readFileAll(path, static_cast<std::int64_t>(bytes.size()) + 1, Error("too long"));
+    if (there && *there == bytes) {
+        ++counts.reused;
+        return name;
+    }
+    if (auto ok = makeDirs(joinPath(updateFolder, "bundles/" + name.substr(0, 2))); !ok) return fail(ok.error());
+    if (auto ok = writeFileAtomically(path, bytes); !ok) return fail(ok.error());
+    ++counts.written;
+    return name;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> writeBundles(const std::string& updateFolder, std::vector<FileEntry>& files,
+                                              std::int64_t threshold, BundleCounts& counts) {
+    std::vector<std::string> names;
+    std::string bundle;
+    auto close = [&]() -> Status {
+        auto name = storeBundle(updateFolder, bundle, counts);
+        if (!name) return fail(name.error());
+        names.push_back(std::move(*name));
+        bundle.clear();
+        return {};
+    };
+    for (FileEntry& f : files) {
+        if (f.Size >= threshold) continue;
+        const std::string gzPath = joinPath(updateFolder, "files/" + f.Path + ".gz");
+        auto gz = readFileAll(gzPath, f.GzSize, Error(gzPath + ": longer than it was written"));
+        if (!gz) return fail(gz.error());
+        if (static_cast<std::int64_t>(gz->size()) != f.GzSize) return fail(gzPath + ": shorter than it was written");
+        f.Bundle = static_cast<std::int64_t>(names.size());
+        f.BundleOffset = static_cast<std::int64_t>(bundle.size());
+        bundle += *gz;
+        ++counts.files;
+        if (static_cast<std::int64_t>(bundle.size()) >= bundleTarget) {
+            if (auto ok = close(); !ok) return fail(ok.error());
+        }
+    }
+    if (!bundle.empty()) {
+        if (auto ok = close(); !ok) return fail(ok.error());
+    }
+    return names;
+}
+
+Result<std::size_t> pruneBundles(const std::string& updateFolder, const std::vector<std::string>& names) {
+    std::unordered_set<std::string> keep;
+    for (const std::string& name : names) keep.insert(shardedPath("bundles", name));
+    // Named as the manifest names them, below the very path listed: resolving links would
+    // name the bundles behind a linked bundles/, and none would match.
+    const fs::path base = fs::path(updateFolder) / "bundles";
+    std::vector<std::string> unnamed;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::string rel = "bundles/" + it->path().lexically_relative(base).generic_string();
+        if (!keep.contains(rel)) unnamed.push_back(std::move(rel));
+    }
+    std::size_t removed = 0;
+    for (const std::string& rel : unnamed) {
+        if (auto ok = removeFile(joinPath(updateFolder, rel)); !ok) return fail(ok.error());
+        if (!rel.ends_with(".tmp")) ++removed;
+    }
+    return removed;
+}
+
+}  // namespace runegate::mkupdate

@@ -1,0 +1,39 @@
+#pragma once
+// Bundles of small files beside an update folder: bundles/<h0h1>/<h>, h the SHA-256 of the
+// bundle's bytes, which are the gzip copies (files/<p>.gz) of small files back to back, in
+// manifest order. A launcher fetches many small files with one request of a bundle; the
+// copies under files/ stay for launchers that know no bundles.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/documents/manifest.h"
+#include "core/platform/error.h"
+
+namespace runegate::mkupdate {
+
+// A bundle is closed once it holds this much.
+constexpr std::int64_t bundleTarget = std::int64_t{4} << 20;
+// The largest --bundle-threshold: a bundle then stays within a few MiB past its target.
+constexpr std::int64_t mostBundleThreshold = std::int64_t{1} << 20;
+
+struct BundleCounts {
+    std::size_t files = 0;    // files in bundles
+    std::size_t written = 0;  // bundles written
+    std::size_t reused = 0;   // bundles already there with the right bytes
+};
+
+// Puts the gzip copy of every file smaller than threshold (bytes) into a bundle, in the order
+// of files, and sets its Bundle and BundleOffset; returns the bundles' names, in order. A
+// bundle is written (temporary file, one rename) unless it is there with exactly its bytes.
+Result<std::vector<std::string>> writeBundles(const std::string& updateFolder, std::vector<FileEntry>& files,
+                                              std::int64_t threshold, BundleCounts& counts);
+
+// Removes every file under bundles/ that is not one of the named bundles, leftover temporary
+// files included; returns how many bundles went. Paths are compared as written below the
+// update folder: a linked bundles/ is listed through, a link inside it is never followed.
+Result<std::size_t> pruneBundles(const std::string& updateFolder, const std::vector<std::string>& names);
+
+}  // namespace runegate::mkupdate
