@@ -220,6 +220,7 @@ public:
 
         HttpResponse response;
         response.status = static_cast<int>(status);
+        response.contentRange = contentRange(request.h);
         response.body = std::make_unique<WinHttpBody>(std::move(connection), std::move(request), ctx, req);
         if (gzipped && status == 200 && req.decodeContent) {
             auto decoded = std::make_unique<DecodedBody>(std::move(response.body));
@@ -248,6 +249,15 @@ private:
                                  WINHTTP_NO_HEADER_INDEX))
             return false;
         return _wcsnicmp(value.c_str(), L"http:", 5) == 0;
+    }
+
+    static std::string contentRange(HINTERNET request) {
+        wchar_t value[128] = {};  // "bytes a-b/z" with numbers of 19 digits at most
+        DWORD size = sizeof value;
+        if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_RANGE, WINHTTP_HEADER_NAME_BY_INDEX, value, &size,
+                                 WINHTTP_NO_HEADER_INDEX))
+            return {};
+        return u8(std::wstring_view(value, size / sizeof(wchar_t)));
     }
 
     static std::wstring contentEncoding(HINTERNET request) {
