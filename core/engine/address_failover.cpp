@@ -52,7 +52,8 @@ std::shared_ptr<AddressList> Engine::addressesFor(const Manifest& manifest) {
 
 Result<Engine::Served> Engine::getFrom(const Context& ctx, const std::shared_ptr<AddressList>& sources,
                                        std::string_view reference, std::string_view query,
-                                       std::chrono::nanoseconds limit, std::chrono::seconds idle, bool stored) {
+                                       std::chrono::nanoseconds limit, std::chrono::seconds idle, bool stored,
+                                       std::string_view range) {
     const std::vector<std::string>& addresses = sources->addresses();
     const std::size_t start = sources->first();
     std::optional<Error> failure;
@@ -61,7 +62,7 @@ Result<Engine::Served> Engine::getFrom(const Context& ctx, const std::shared_ptr
         const std::size_t i = (start + k) % addresses.size();
         std::string url = JoinURL(addresses[i], reference) + std::string(query);
         if (url == tried) break;  // an absolute reference names one place, whichever the address
-        auto response = get(ctx, url, limit, idle, stored);
+        auto response = get(ctx, url, limit, idle, stored, range);
         if (response) {
             response->body = std::make_unique<WatchedBody>(std::move(response->body), sources, i, ctx);
             return Served{std::move(*response), i};

@@ -20,14 +20,16 @@ std::unique_ptr<Engine> NewEngine(std::string root, std::string baseURL) {
 }
 
 Result<HttpResponse> Engine::get(const Context& ctx, const std::string& url, std::chrono::nanoseconds limit,
-                                 std::chrono::seconds idle, bool stored) {
+                                 std::chrono::seconds idle, bool stored, std::string_view range) {
     // The derived context outlives this call inside the response, so the limit also bounds
     // the caller's reading of the body.
     Context requestCtx = limit.count() > 0 ? ctx.withTimeout(limit) : ctx;
     HttpRequest request{url, {{"Cache-Control", "no-cache"}, {"User-Agent", RUNEGATE_USER_AGENT}}, idle, !stored};
+    if (!range.empty()) request.headers.push_back({"Range", "bytes=" + std::string(range)});
     auto response = HTTP->get(requestCtx, request);
     if (!response) return response;
-    if (response->status != 200) {
+    const bool partial = !range.empty() && response->status == 206;
+    if (response->status != 200 && !partial) {
         // A host that is unwell may answer later or elsewhere; a 404 or a refusal is the folder's answer.
         const ErrorKind kind = isHostStatus(response->status) ? ErrorKind::Transient : ErrorKind::Definite;
         return fail(Error::wrap(clipped(url) + ": HTTP " + std::to_string(response->status), errHttpStatus(), kind));
