@@ -3,11 +3,13 @@
 // which of them are handed out, in flight, in place or failed, and the bytes each one's
 // current attempt has received. Every report is made under the board's one lock and names
 // the first file in manifest order that is not finished yet, so that the reports read as
-// one run's whatever the number of workers.
+// one run's whatever the number of workers; they are handed to the callback in that order,
+// by one worker at a time and with no lock held, so that a slow callback holds up no hand-out.
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -61,7 +63,17 @@ private:
         std::optional<Error> error;
     };
 
+    struct Report {
+        std::size_t file;
+        std::int64_t fileDone, fileTotal, allDone;
+    };
+
     bool nameInFlight(std::size_t i) const;
+    // Queues a report; a report on the same file still waiting is replaced by it.
+    void queue(const Report& report);
+    // Hands the queued reports to report_ in order, the lock released around each call, unless
+    // another worker is doing so already (it takes these too).
+    void deliver(std::unique_lock<std::mutex>& lock);
     std::int64_t allDone();
     void forget(Slot& slot);
     void advanceHead(std::size_t justFinished);
@@ -82,6 +94,8 @@ private:
     std::int64_t shownAll_ = 0;         // the most the overall bar has shown: it never goes back
     int placed_ = 0;
     bool stopped_ = false;
+    std::deque<Report> reports_;  // made, not yet handed to report_
+    bool delivering_ = false;     // a worker is handing reports to report_
 };
 
 }  // namespace runegate
