@@ -28,12 +28,14 @@ need_tools() {
   [ -x /usr/bin/time ] || need /usr/bin/time time
 }
 
-# build_tools: mkupdate and runegate-sync of this checkout (preset native, one job: the
-# machine is shared); sets mkupdate, and engine unless the script set it already.
+# build_tools: mkupdate, runegate-sync and pack_folder of this checkout (preset native, one
+# job: the machine is shared); sets mkupdate, pack_folder, and engine unless the script set it
+# already.
 build_tools() {
   cmake --preset native >/dev/null
-  cmake --build --preset native -j1 --target mkupdate runegate-sync >/dev/null
+  cmake --build --preset native -j1 --target mkupdate runegate-sync pack_folder >/dev/null
   mkupdate="$PWD/build/native/tools/mkupdate/mkupdate"
+  pack_folder="$PWD/build/native/bench/pack_folder"
   engine="${engine:-$PWD/build/native/tools/runegate-sync/runegate-sync}"
 }
 

@@ -22,6 +22,7 @@
 #include "core/store/store_description.h"
 #include "kill_moment.h"
 #include "support/noise.h"
+#include "support/pack.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 #include "update_check.h"

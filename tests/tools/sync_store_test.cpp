@@ -15,6 +15,7 @@
 #include "core/platform/fs.h"
 #include "core/store/store_description.h"
 #include "support/noise.h"
+#include "support/pack.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 #include "update_check.h"

@@ -7,11 +7,6 @@
 #include "core/hashing/hash_file.h"
 #include "core/platform/fs.h"
 #include "core/platform/gunzip.h"
-#include "core/store/store_description.h"
-#include "support/pack.h"
-#include "support/temp_dir.h"
-
-#include <nlohmann/json.hpp>
 
 namespace runegate::testing {
 
@@ -34,22 +29,6 @@ std::string gunzipFile(const std::string& path) {
         if (*n == 0) return out;
         out.append(buffer, *n);
     }
-}
-
-void packBigFiles(const std::string& updateFolder) {
-    const std::string manifestPath = joinPath(updateFolder, "manifest.json");
-    auto manifest = nlohmann::json::parse(readFile(manifestPath));
-    auto store = decodeStoreDescription(manifest.value(std::string(storeMemberName), std::string()));
-    if (!store) throw std::runtime_error("no packs announced: " + store.error().text());
-    for (auto& file : manifest.at("files")) {
-        if (file.at("s").get<std::int64_t>() < store->threshold) continue;
-        const std::string gzPath = joinPath(updateFolder, "files/" + file.at("p").get<std::string>() + ".gz");
-        const Pack pack = makePack(gunzipFile(gzPath), store->params, 1);
-        writeFile(gzPath, pack.gz);
-        writeFile(joinPath(updateFolder, packIndexPath(file.at("h").get<std::string>())), pack.index);
-        file["z"] = pack.gz.size();
-    }
-    writeFile(manifestPath, manifest.dump());
 }
 
 bool hasContent(const std::string& path, const FileEntry& entry) {

@@ -14,11 +14,6 @@ Result<Manifest> readManifest(const std::string& updateFolder);
 // The content of a gzip file, inflated by the engine's own decoder; throws when it isn't one.
 std::string gunzipFile(const std::string& path);
 
-// Makes the gzip copy of every file that the folder's "packs" member reaches (its threshold or
-// more) a pack, one member per chunk at zlib level 1, writes its pack index beside, and sets the
-// manifest's compressed sizes to match: the layout the engine patches big files from.
-void packBigFiles(const std::string& updateFolder);
-
 // Whether the file at path has exactly the entry's size and hash.
 bool hasContent(const std::string& path, const FileEntry& entry);
 
