@@ -1,6 +1,6 @@
 // pack_folder <update folder>: makes the big files' gzip copies of a folder that mkupdate wrote
 // packs with their indexes (tests/support/pack.h), so that the scripts can measure patches and
-// resumes; a file that has its index already is left as it is.
+// resumes.
 
 #include <cstdio>
 #include <exception>

@@ -55,7 +55,6 @@ void packBigFiles(const std::string& updateFolder) {
     for (auto& file : manifest.at("files")) {
         if (file.at("s").get<std::int64_t>() < store->threshold) continue;
         const std::string indexPath = joinPath(updateFolder, packIndexPath(file.at("h").get<std::string>()));
-        if (statPath(indexPath)) continue;
         const std::string gzPath = joinPath(updateFolder, "files/" + file.at("p").get<std::string>() + ".gz");
         const Pack pack = makePack(inflatedFile(gzPath), store->params, 1);
         writeFile(gzPath, pack.gz);

@@ -21,8 +21,8 @@ Pack makePack(const std::string& content, const ChunkParams& p = {}, int level =
 
 // Makes the gzip copy of every file of an update folder that its manifest's "packs" member
 // reaches (the threshold or more) a pack, at zlib level 1, writes its pack index beside, and
-// sets the manifest's compressed sizes to match. A file that has its index already is left as
-// it is. Throws std::runtime_error when the folder can't be read so.
+// sets the manifest's compressed sizes to match. Throws std::runtime_error when the folder can't
+// be read so.
 void packBigFiles(const std::string& updateFolder);
 
 }  // namespace runegate::testing
