@@ -46,10 +46,11 @@ protected:
     std::mutex mu;
     Asked asked;
     std::vector<Progress> reports;
+    std::atomic<int> retries{0};  // waits after failed attempts
 
     void SetUp() override {
         engine->OnProgress = [this](const Progress& p) { reports.push_back(p); };
-        engine->RetryWait = [](std::chrono::seconds) {};
+        engine->RetryWait = [this](std::chrono::seconds) { ++retries; };
     }
 
     // Publishes content at rel as a pack with its index, answered as host says.
@@ -90,6 +91,7 @@ protected:
 
     SyncResult run(const std::vector<FileEntry>& files, bool full = false) {
         reports.clear();
+        retries = 0;
         {
             std::lock_guard lock(mu);
             asked = {};
@@ -169,6 +171,7 @@ TEST_F(ChunkedSyncTest, PatchesByRunsOrFallsBackToTheWholeCopy) {
         const FileEntry entry = publishPack("data/archive.pak", c.wanted, c.host, damagedAt);
 
         SyncResult result = run({entry}, c.full);
+        EXPECT_EQ(retries.load(), c.fails ? 3 : 0);  // a fallback is taken in the same attempt
         {
             std::lock_guard lock(mu);
             EXPECT_LE(asked.index, c.most.index);
@@ -269,6 +272,7 @@ TEST_F(ChunkedSyncTest, AFreshBigFileIsOneRequestAndGoesOnFromTheLastWholeMember
         from = server.requests().size();
         SyncResult resumed = run({entry});
         ASSERT_FALSE(resumed.error) << resumed.error->text();
+        EXPECT_EQ(retries.load(), 0);
         EXPECT_TRUE(readFile(target) == content);
         EXPECT_FALSE(std::filesystem::exists(fsPath(game.file(std::string(stagingFolderName)))));
         const auto asked = requestsSince(from);
