@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
-# One big file through the chunk store, from a folder with a store, on loopback nginx:
-#   fresh   runegate-sync installing it into an empty folder (by chunks: inflated and hashed on
-#           every core) against curl -s URL | gzip -dc | tee file | sha256sum; best of two
-#           each, alternately, the target emptied and `sync` called before each run; and
-#           runegate-sync's peak memory
+# One big file from a folder where it is a pack, served by nginx on loopback, or through
+# bench/delay_proxy.py with --delay-ms D (D ms each way):
+#   fresh   runegate-sync installing it into an empty folder (one request of its gzip copy,
+#           staged as it arrives) against curl -s URL | gzip -dc | tee file | sha256sum; best
+#           of two each, alternately, the target emptied and `sync` called before each run; the
+#           engine's requests for the file, and its peak memory
 #   resume  runegate-sync killed (SIGKILL) once about half the file's compressed size has been
 #           sent, then run again to the end: every body byte nginx sent for both runs
 #           ($body_bytes_sent, the manifest's included) against the gzip copy's size
 # Every result is compared with the source (cmp); the load average is printed at start and end.
 #
-# usage: bench/big_file.sh [--mib M] [--transfers N]     (defaults 1024 and 4)
+# usage: bench/big_file.sh [--mib M] [--transfers N] [--delay-ms D]    (defaults 1024, 4, none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mib=1024 transfers=4
+mib=1024 transfers=4 delay_ms=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --mib) mib="$2"; shift ;;
     --transfers) transfers="$2"; shift ;;
-    -h|--help) sed -n '2,12p' "$0" | cut -c3-; exit 0 ;;
+    --delay-ms) delay_ms="$2"; shift ;;
+    -h|--help) sed -n '2,14p' "$0" | cut -c3-; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -44,6 +46,13 @@ PY
 gz_size=$(stat -c %s "$work/www/update/files/archive.pak.gz")
 
 serve "$work/www" "keepalive_requests 1000000;"
+if [ "$delay_ms" -gt 0 ]; then
+  proxy_port=$(free_ports 1)
+  python3 bench/delay_proxy.py "$proxy_port" "$port" "$delay_ms" &
+  stop_on_exit $!
+  wait_until 20 port_open "$proxy_port" || die "the proxy did not start"
+  base="http://127.0.0.1:$proxy_port"
+fi
 base="$base/update/"
 log="$work/nginx/access.log"
 sent() { awk '{ b += $3 } END { print b + 0 }' "$log"; }
@@ -58,7 +67,7 @@ run_engine() {
     die "runegate-sync failed: $(tail -1 "$work/engine.log")"
   echo "$(now) - $t0" | bc
   cmp -s "$work/player/archive.pak" "$work/source/archive.pak" || die "the installed file differs"
-  ! grep -q '^/update/files/' "$log" || die "the engine fetched the gzip copy instead of the chunks"
+  grep -c '^/update/files/' "$log" >"$work/engine.requests" || true
 }
 run_baseline() {
   rm -f "$work/curl.pak" && sync
@@ -70,13 +79,13 @@ run_baseline() {
 }
 best() { printf '%s\n' "$@" | sort -n | head -1; }
 
-echo "one file of $mib MiB, gzip copy $gz_size bytes, --transfers $transfers"
+echo "one file of $mib MiB, gzip copy $gz_size bytes, --transfers $transfers, ${delay_ms} ms each way"
 e1=$(run_engine); b1=$(run_baseline); e2=$(run_engine); b2=$(run_baseline)
 rss=$(tail -1 "$work/engine.rss")
 e=$(best "$e1" "$e2") b=$(best "$b1" "$b2")
 printf 'fresh:  runegate-sync %.2f s (%.2f, %.2f)  curl|gzip -dc|tee|sha256sum %.2f s (%.2f, %.2f)  ratio %.2f\n' \
   "$e" "$e1" "$e2" "$b" "$b1" "$b2" "$(echo "$e / $b" | bc -l)"
-echo "fresh:  runegate-sync's peak memory (second run, /usr/bin/time) $((rss / 1024)) MiB"
+echo "fresh:  runegate-sync's peak memory (second run, /usr/bin/time) $((rss / 1024)) MiB, requests for the file: $(cat "$work/engine.requests")"
 
 # Resume: killed once half the compressed size has been sent, then run to the end.
 rm -rf "$work/player" && mkdir -p "$work/player"
@@ -89,11 +98,14 @@ kill -9 "$sync_pid"
 wait "$sync_pid" 2>/dev/null || true
 sleep 0.5  # nginx logs the requests the kill cut off
 killed_at=$(sent)
-staged=$( (find "$work/player/Runegate.chunks" -type f 2>/dev/null || true) | wc -l)
+killed_lines=$(wc -l <"$log")
+staged=$( (find "$work/player/Runegate.chunks" -name gzip -type f -printf '%s' 2>/dev/null || true))
 "$engine" --transfers "$transfers" "$work/player" "$base" >"$work/resumed.log" 2>&1 ||
   die "the resumed run failed: $(tail -1 "$work/resumed.log")"
 cmp -s "$work/player/archive.pak" "$work/source/archive.pak" || die "the resumed file differs"
 total=$(sent)
-printf 'resume: killed at %d bytes sent (%d chunks staged); both runs %d bytes = %.3f x the gzip copy (%d)\n' \
-  "$killed_at" "$staged" "$total" "$(echo "$total / $gz_size" | bc -l)" "$gz_size"
+# The second run's requests for the file, by status: a 206 is the rest after the staged part.
+resumed=$(tail -n +"$((killed_lines + 1))" "$log" | awk '$1 ~ "^/update/files/" { printf "%s ", $2 }')
+printf 'resume: killed at %d bytes sent (%s bytes staged), then requests answered %s; both runs %d bytes = %.3f x the gzip copy (%d)\n' \
+  "$killed_at" "${staged:-0}" "$resumed" "$total" "$(echo "$total / $gz_size" | bc -l)" "$gz_size"
 echo "load average at end: $(load)"

@@ -66,8 +66,6 @@ private:
 void Engine::fetchBundleRun(const Context& ctx, const BundleRun& run, DownloadBoard& board,
                             const std::vector<std::string>& names, const std::vector<FileEntry>& files) {
     const std::string where = shardedPath("bundles", run.bundle);
-    auto slot = requestSlots.take(ctx);  // held until the run's body is read
-    if (!slot) return;
     auto response = getFrom(ctx, fileAddresses(), where, "", std::chrono::seconds(0), idleLimit, /*stored=*/true, run.range);
     if (!response) {
         if (!ctx.done()) log(where + ": " + response.error().text() + "; its files from their own copies");

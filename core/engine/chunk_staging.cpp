@@ -7,7 +7,7 @@
 #include "core/engine/staged_target.h"
 #include "core/platform/fs.h"
 #include "core/platform/read_all.h"
-#include "core/store/chunk_verify.h"
+#include "core/platform/sha256.h"
 
 namespace runegate {
 
@@ -58,6 +58,7 @@ bool StagingRoom::take(const std::string& stagingFolder, std::int64_t size) {
 
 void StagingRoom::give(std::int64_t size) {
     std::lock_guard lock(mu_);
+    if (held_ < 0) return;  // not counted yet: the count from the disk will see what is there
     held_ = std::max<std::int64_t>(held_ - size, 0);
 }
 
@@ -72,50 +73,43 @@ ChunkStaging::ChunkStaging(const std::string& root, const std::string& fileHash,
     for (std::string& name : namesIn(folder_)) found_.insert(std::move(name));
 }
 
-std::string ChunkStaging::pathOf(const ChunkRef& ref) const { return joinPath(folder_, ref.hash); }
+std::string ChunkStaging::pathOf(const PackChunk& chunk) const { return joinPath(folder_, chunk.hash); }
 
-bool ChunkStaging::has(const ChunkRef& ref) const {
-    if (!found_.contains(ref.hash)) {
-        std::lock_guard lock(mu_);
-        if (!claimed_.contains(ref.hash)) return false;
-    }
-    auto info = statPath(pathOf(ref));
-    return info && info->size == ref.stored;
+bool ChunkStaging::has(const PackChunk& chunk) const {
+    if (!found_.contains(chunk.hash) && !claimed_.contains(chunk.hash)) return false;
+    auto info = statPath(pathOf(chunk));
+    return info && info->size == chunk.length;
 }
 
-Result<std::string> ChunkStaging::take(const ChunkRef& ref) const {
-    auto stored = readFileAll(pathOf(ref), ref.stored, Error("a staged chunk longer than its stored form"));
-    if (!stored) return fail(stored.error());
-    auto chunk = decodeChunk(*stored, ref);
-    if (!chunk) (void)removeFile(pathOf(ref));
-    return chunk;
+Result<std::string> ChunkStaging::take(const PackChunk& chunk) const {
+    auto bytes = readFileAll(pathOf(chunk), chunk.length, Error("a staged chunk longer than the chunk"));
+    if (!bytes) return fail(bytes.error());
+    Sha256 sha;
+    sha.update(*bytes);
+    if (bytes->size() != chunk.length || sha.hex() != chunk.hash) {
+        (void)removeFile(pathOf(chunk));
+        return fail("a staged chunk does not match its hash");
+    }
+    return bytes;
 }
 
-void ChunkStaging::keep(const ChunkRef& ref, std::string_view stored) {
-    const auto size = static_cast<std::int64_t>(stored.size());
-    {
-        std::lock_guard lock(mu_);
-        // Taken before the write, so that writes running at once stay within the bound.
-        if (claimed_.contains(ref.hash) || !room_.take(root_, size)) return;
-        if (!folderMade_ && !makeDirs(folder_)) {
-            room_.give(size);
-            return;
-        }
-        folderMade_ = true;
-        claimed_.insert(ref.hash);
-        kept_ += size;
-    }
+bool ChunkStaging::keep(const PackChunk& chunk, std::string_view bytes) {
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (claimed_.contains(chunk.hash)) return true;
+    if (!room_.take(root_, size)) return false;
     // Written under a temporary name and renamed, so a staged chunk is always whole.
-    if (writeFileAtomically(pathOf(ref), stored)) return;
-    std::lock_guard lock(mu_);
-    claimed_.erase(ref.hash);
-    kept_ -= size;
-    room_.give(size);
+    if ((!folderMade_ && !makeDirs(folder_)) || !writeFileAtomically(pathOf(chunk), bytes)) {
+        room_.give(size);
+        return false;
+    }
+    folderMade_ = true;
+    claimed_.insert(chunk.hash);
+    kept_ += size;
+    return true;
 }
 
 void ChunkStaging::clear() {
     (void)removeTree(folder_);
-    std::lock_guard lock(mu_);
     room_.give(kept_);
     kept_ = 0;
 }

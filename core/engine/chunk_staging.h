@@ -1,9 +1,10 @@
 #pragma once
 // Chunks that arrived for a file not yet in place, kept in the game folder's staging folder
-// (Runegate.chunks/<file hash>/<chunk hash>, stored form) so that a retry, or the next run
-// after a kill or a lost network, fetches them no more. A file's chunks go once it is in place,
-// those of file versions that the manifest no longer names when a run starts, the whole folder
-// once a run completes; the folder never grows past a bound.
+// (Runegate.chunks/<file hash>/<chunk hash>, the chunk's own bytes) so that a retry, or the
+// next run after a kill or a lost network, fetches them no more. A file's chunks go once it is
+// in place, those of file versions that the manifest no longer names when a run starts, the
+// whole folder once a run completes; the folder never grows past a bound, which also counts
+// the compressed bytes staged for fresh files (staged_gzip.h).
 
 #include <cstdint>
 #include <mutex>
@@ -13,12 +14,15 @@
 #include <vector>
 
 #include "core/platform/error.h"
-#include "core/store/chunk_index.h"
+#include "core/store/pack_index.h"
 
 namespace runegate {
 
 inline constexpr std::string_view stagingFolderName = "Runegate.chunks";
 inline constexpr std::int64_t stagingBound = std::int64_t{1} << 30;
+// From this size on, a pack fetched whole is staged as it arrives (staged_gzip.h), so that a
+// kill or a lost network costs the member it cut: below it a restart costs little.
+inline constexpr std::int64_t resumableSize = std::int64_t{64} << 20;
 
 // The room left in the staging folder, one for all the downloads of a run, so that the bound
 // holds for the whole folder: what earlier runs left is counted from the disk at the first
@@ -39,32 +43,32 @@ private:
     std::int64_t held_ = -1;  // bytes in the staging folder; -1 until counted
 };
 
-// The chunks staged for one version of one file (its SHA-256 fileHash, which isStoreHash).
+// The chunks staged for one version of one file (its SHA-256 fileHash, which isStoreHash), used
+// by the one download of that file.
 class ChunkStaging {
 public:
     ChunkStaging(const std::string& root, const std::string& fileHash, StagingRoom& room);
 
-    bool has(const ChunkRef& ref) const;
+    bool has(const PackChunk& chunk) const;
     // The chunk's bytes, verified; a staged copy that fails is removed.
-    Result<std::string> take(const ChunkRef& ref) const;
-    // Keeps a verified stored form, unless the staging folder has no room left for it.
-    // Several threads may keep chunks at once.
-    void keep(const ChunkRef& ref, std::string_view stored);
-    // Removes this file version's chunks; a link in their place is removed itself.
+    Result<std::string> take(const PackChunk& chunk) const;
+    // Keeps a verified chunk's bytes; false when the staging folder has no room left for them
+    // or they can't be written.
+    bool keep(const PackChunk& chunk, std::string_view bytes);
+    // Removes this file version's staged bytes; a link in their place is removed itself.
     void clear();
 
 private:
-    std::string pathOf(const ChunkRef& ref) const;
+    std::string pathOf(const PackChunk& chunk) const;
 
     std::string root_;    // the staging folder
     std::string folder_;  // this file version's part of it
     std::set<std::string> found_;  // the names in folder_ when this staging was made
 
     StagingRoom& room_;
-    mutable std::mutex mu_;           // guards what follows; the writing itself runs outside it
     std::int64_t kept_ = 0;           // bytes taken from room_ by this staging
     bool folderMade_ = false;         // folder_ made by this staging
-    std::set<std::string> claimed_;   // chunks kept or being kept: two of one chunk would share a temporary name
+    std::set<std::string> claimed_;   // chunks kept
 };
 
 // Removes the staged chunks of every file version but those in keep (file hashes), with the

@@ -1,53 +1,35 @@
 #include "core/engine/chunked_download.h"
 
-#include <functional>
 #include <new>
-#include <mutex>
+#include <unordered_set>
 
-#include "core/engine/chunk_prefetch.h"
+#include "core/engine/chunk_staging.h"
 #include "core/engine/count_reader.h"
 #include "core/engine/engine.h"
-#include "core/engine/gzip_bound.h"
 #include "core/engine/side_files.h"
-#include "core/engine/staged_target.h"
 #include "core/engine/throttled_reader.h"
 #include "core/engine/whole_file_verify.h"
 #include "core/paths/url.h"
 #include "core/platform/fs.h"
+#include "core/platform/gunzip.h"
+#include "core/platform/limit_reader.h"
+#include "core/platform/read_all.h"
 #include "core/platform/sha256.h"
-#include "core/store/chunk_verify.h"
 
 namespace runegate {
 
 namespace {
 
-constexpr std::int64_t requestCost = 2048;  // bytes that a request and its response head are worth
-// From this size on, a file is fetched by chunks even when they save nothing, to be resumable:
-// below it a restart costs little, and one request beats hundreds over a line with long round trips.
-constexpr std::int64_t resumableSize = std::int64_t{64} << 20;
 constexpr const char* corrupted = "downloaded file is corrupted";
-
-// The whole body of a response, failing past limit bytes.
-Result<std::string> readBody(Reader& body, std::int64_t limit, const ByteCountFn& onBytes) {
-    countReader counted(body, onBytes);
-    BoundReader bounded(counted, limit, "a store object is longer than it may be");
-    std::string out;
-    char buffer[65536];
-    for (;;) {
-        auto n = bounded.read(buffer);
-        if (!n) return fail(n.error());
-        if (*n == 0) return out;
-        out.append(buffer, *n);
-    }
-}
+constexpr const char* badMember = "a member of the pack does not hold its chunk";
 
 // The new file's bytes in order: each chunk read from the local copy where it has it, the
-// others taken from the prefetch in the same order. One chunk is held here at a time.
+// others from the staging folder. One chunk is held here at a time.
 class ChunkAssembler : public Reader {
 public:
-    ChunkAssembler(const std::vector<ChunkRef>& chunks, const LocalChunks& local,
-                   File* localFile, ChunkPrefetch& others)
-        : chunks_(chunks), local_(local), localFile_(localFile), others_(others) {}
+    ChunkAssembler(const std::vector<PackChunk>& chunks, const LocalChunks& local, File* localFile,
+                   const ChunkStaging& staging)
+        : chunks_(chunks), local_(local), localFile_(localFile), staging_(staging) {}
 
     Result<std::size_t> read(std::span<char> buffer) override {
         while (pos_ == current_.size()) {
@@ -64,15 +46,11 @@ public:
     }
 
 private:
-    Result<std::string> load(const ChunkRef& ref) {
-        auto found = local_.find(ref.hash);
-        if (found != local_.end()) return readLocal(found->second);
-        return others_.next();
-    }
-
-    Result<std::string> readLocal(const LocalChunk& at) {
-        if (auto ok = localFile_->seek(at.offset); !ok) return fail(ok.error());
-        std::string out(at.length, '\0');
+    Result<std::string> load(const PackChunk& chunk) {
+        auto found = local_.find(chunk.hash);
+        if (found == local_.end()) return staging_.take(chunk);
+        if (auto ok = localFile_->seek(found->second.offset); !ok) return fail(ok.error());
+        std::string out(found->second.length, '\0');
         std::size_t got = 0;
         while (got < out.size()) {
             auto n = localFile_->read(std::span(out).subspan(got));
@@ -83,32 +61,78 @@ private:
         return out;
     }
 
-    const std::vector<ChunkRef>& chunks_;
+    const std::vector<PackChunk>& chunks_;
     const LocalChunks& local_;
     File* localFile_;
-    ChunkPrefetch& others_;
+    const ChunkStaging& staging_;
     std::size_t next_ = 0;
     std::string current_;
     std::size_t pos_ = 0;
 };
 
-// The chunks of the index that the local copy doesn't hold, in order.
-std::vector<ChunkRef> chunksToLoad(const std::vector<ChunkRef>& chunks,
-                                   const LocalChunks& local) {
-    std::vector<ChunkRef> out;
-    for (const ChunkRef& c : chunks)
-        if (!local.contains(c.hash)) out.push_back(c);
+// One member's chunk, inflated to at most its length and checked against its hash.
+Result<std::string> inflateMember(Reader& member, const PackChunk& chunk) {
+    auto gz = openGunzip(member);
+    if (!gz) return fail(gz.error());
+    std::string out(std::size_t{chunk.length} + 1, '\0');
+    std::size_t got = 0;
+    while (got < out.size()) {
+        auto n = (*gz)->read(std::span(out).subspan(got));
+        if (!n) return fail(n.error());
+        if (*n == 0) break;
+        got += *n;
+    }
+    out.resize(got);
+    Sha256 sha;
+    sha.update(out);
+    if (got != chunk.length || sha.hex() != chunk.hash) return fail(badMember);
     return out;
+}
+
+// Reads what is left of a member that is not needed; fails when the body ends first.
+Status skipMember(Reader& member, std::int64_t size) {
+    char buffer[16384];
+    std::int64_t got = 0;
+    for (;;) {
+        auto n = member.read(buffer);
+        if (!n) return fail(n.error());
+        if (*n == 0) break;
+        got += static_cast<std::int64_t>(*n);
+    }
+    if (got != size) return fail(badMember);
+    return {};
+}
+
+// Streams a run's members from body, keeping the chunks wanted in staging. A bad member, or a
+// chunk that can't be kept, fails with a definite error; a failed read with its own.
+Status stageRun(Reader& body, const std::vector<PackChunk>& chunks, const MemberRun& run,
+                const std::vector<bool>& wanted, ChunkStaging& staging) {
+    for (std::size_t i = run.first; i < run.last; ++i) {
+        LimitReader member(body, chunks[i].member);
+        if (!wanted[i]) {
+            if (auto ok = skipMember(member, chunks[i].member); !ok) return ok;
+            continue;
+        }
+        auto chunk = inflateMember(member, chunks[i]);
+        if (!chunk) return fail(chunk.error());
+        if (!staging.keep(chunks[i], *chunk)) return fail("no room to stage a chunk");
+    }
+    return {};
+}
+
+// "bytes <begin>-<end - 1>/<size>": the one answer to a range request for the run.
+std::string contentRangeOf(const MemberRun& run, std::int64_t size) {
+    return "bytes " + std::to_string(run.begin) + "-" + std::to_string(run.end - 1) + "/" + std::to_string(size);
 }
 
 }  // namespace
 
-LocalChunks localChunks(const std::string& path, const ChunkParams& p, const std::vector<ChunkRef>& wanted) {
+LocalChunks localChunks(const std::string& path, const ChunkParams& p, const std::vector<PackChunk>& wanted) {
     constexpr std::int64_t notFound = -1;
     LocalChunks found;
     auto file = File::openRegular(path);
     if (!file) return found;
-    for (const ChunkRef& ref : wanted) found.try_emplace(ref.hash, LocalChunk{notFound, 0});
+    for (const PackChunk& c : wanted) found.try_emplace(c.hash, LocalChunk{notFound, 0});
     std::int64_t offset = 0;
     auto cut = forEachChunk(*file, p, [&](std::span<const char> chunk) -> Status {
         Sha256 sha;
@@ -124,50 +148,84 @@ LocalChunks localChunks(const std::string& path, const ChunkParams& p, const std
     return found;
 }
 
-ChunkPlan planFetch(const std::vector<ChunkRef>& chunks, const LocalChunks& local,
-                    const ChunkStaging& staged) {
-    ChunkPlan plan;
-    for (const ChunkRef& c : chunks) {
-        if (local.contains(c.hash) || staged.has(c)) continue;
-        plan.bytes += c.stored;
-        ++plan.requests;
+std::vector<MemberRun> planRuns(const std::vector<PackChunk>& chunks, const std::vector<bool>& needed) {
+    std::vector<MemberRun> runs;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        if (!needed[i]) continue;
+        const std::int64_t begin = chunks[i].offset;
+        const std::int64_t end = begin + chunks[i].member;
+        if (!runs.empty() && begin - runs.back().end < runGapMerged && end - runs.back().begin <= runMost) {
+            runs.back().last = i + 1;
+            runs.back().end = end;
+        } else {
+            runs.push_back(MemberRun{i, i + 1, begin, end});
+        }
     }
-    return plan;
+    return runs;
 }
 
-bool chunksSaveEnough(const ChunkPlan& plan, std::int64_t gzSize, std::int64_t fileSize, std::int64_t indexSize) {
-    const std::int64_t cost = plan.bytes + plan.requests * requestCost;
-    if (cost <= gzSize / 4 * 3) return true;
-    // A big file is worth its chunks when they cost about what its gzip copy does: what
-    // arrives is staged, so a killed or cut-off download goes on where it stopped.
-    return fileSize >= resumableSize && cost + indexSize <= gzSize + gzSize / 8;
+bool runsSaveEnough(const std::vector<MemberRun>& runs, std::int64_t gzSize) {
+    std::int64_t cost = 0;
+    for (const MemberRun& run : runs) cost += run.end - run.begin + requestCost;
+    return cost <= gzSize / 4 * 3;
 }
 
-Result<StoreWay> Engine::downloadChunked(const Context& ctx, const std::string& rel, const ByteCountFn& onBytes,
-                                         const ByteCountFn& onPlan, const FileEntry& entry) {
-    if (!Store || entry.Size < Store->threshold || !isStoreHash(entry.Hash)) return StoreWay::GzipCopy;
-    // Before either way makes its temporary file, so that a later run finds one left by a kill.
-    (void)noteTarget(Root, entry.Hash, rel);
+Result<StoreWay> Engine::downloadPatch(const Context& ctx, const std::string& rel, const ByteCountFn& onBytes,
+                                       const ByteCountFn& onPlan, const FileEntry& entry) {
     const std::string target = joinPath(Root, rel);
-    std::vector<ChunkRef> chunks;
-    std::int64_t indexSize = 0;
+    // Only a regular file is a local copy; without one, the whole copy is one request.
+    if (!File::openRegular(target)) return StoreWay::GzipCopy;
+    std::vector<PackChunk> chunks;
     LocalChunks local;
-    std::vector<ChunkRef> others;
     // What a file's index and the cut of its local copy take grows with the file: memory
-    // running out there costs this file its way through the store, not the run.
+    // running out there costs this file its patch, not the run.
     try {
-        auto index = fetchIndex(ctx, entry);
-        if (!index) return StoreWay::GzipCopy;
+        auto index = fetchPackIndex(ctx, entry);
+        if (!index) {
+            if (auto err = ctx.err()) return fail(*err);
+            return StoreWay::GzipCopy;
+        }
         chunks = std::move(index->first);
-        indexSize = index->second;
         local = localChunks(target, Store->params, chunks);
-        others = chunksToLoad(chunks, local);
     } catch (const std::bad_alloc&) {
         return StoreWay::GzipCopy;
     }
     ChunkStaging staging(Root, entry.Hash, stagingRoom);
-    const ChunkPlan plan = planFetch(chunks, local, staging);
-    if (!chunksSaveEnough(plan, entry.GzSize, entry.Size, indexSize)) return StoreWay::GzipCopy;
+    // A chunk found neither locally nor staged is fetched once, however often the file holds it.
+    std::vector<bool> wanted(chunks.size());
+    std::unordered_set<std::string_view> planned;
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        wanted[i] = !local.contains(chunks[i].hash) && !staging.has(chunks[i]) && planned.insert(chunks[i].hash).second;
+    const std::vector<MemberRun> runs = planRuns(chunks, wanted);
+    if (!runsSaveEnough(runs, entry.GzSize)) return StoreWay::GzipCopy;
+
+    std::int64_t planBytes = 0;
+    for (const MemberRun& run : runs) planBytes += run.end - run.begin;
+    if (onPlan) onPlan(planBytes);
+    for (const MemberRun& run : runs) {
+        // The query names the version, so that no cache on the way serves an older copy.
+        auto response = getFrom(ctx, fileAddresses(), "files/" + rel + ".gz", versionQuery(entry.Hash),
+                                std::chrono::seconds(0), idleLimit, /*stored=*/true,
+                                ByteRange{run.begin, run.end - 1});
+        if (!response) {
+            if (response.error().is(errHttpStatus())) return StoreWay::GzipCopy;
+            return fail(response.error());
+        }
+        ThrottledReader capped(*response->response.body, downloadRate, ctx);
+        countReader counted(capped, onBytes);
+        if (response->response.status == 200) {
+            // A host that ignores ranges sends the whole copy: the file is taken from it.
+            if (onPlan) onPlan(entry.GzSize);
+            if (auto placed = placeGzip(rel, counted, entry); !placed) return fail(placed.error());
+            staging.clear();
+            return StoreWay::Placed;
+        }
+        if (response->response.contentRange != contentRangeOf(run, entry.GzSize)) return StoreWay::GzipCopy;
+        if (auto staged = stageRun(counted, chunks, run, wanted, staging); !staged) {
+            if (staged.error().kind() != ErrorKind::Definite) return fail(staged.error());
+            return StoreWay::GzipCopy;
+        }
+    }
 
     auto localFile = File::openRegular(target);
     if (!local.empty() && !localFile) return StoreWay::GzipCopy;
@@ -175,27 +233,9 @@ Result<StoreWay> Engine::downloadChunked(const Context& ctx, const std::string& 
     (void)removeFile(temp);
     auto file = File::createNew(temp, 0666);
     if (!file) return StoreWay::GzipCopy;
-    if (onPlan) onPlan(plan.bytes);
-    // Chunks arrive on several threads; whoever hears of the bytes hears of them one at a time.
-    std::mutex reportMu;
-    const ByteCountFn reported = [&](std::int64_t n) {
-        std::lock_guard lock(reportMu);
-        onBytes(n);
-    };
-    auto loadChunk = [&](const ChunkRef& ref) -> Result<std::string> {
-        if (staging.has(ref)) {
-            if (auto staged = staging.take(ref)) return staged;
-        }
-        auto stored = fetchStored(ctx, chunkPath(ref.hash), ref.stored, reported);
-        if (!stored) return fail(stored.error());
-        auto chunk = decodeChunk(*stored, ref);
-        if (chunk) staging.keep(ref, *stored);
-        return chunk;
-    };
     Status outcome;
     {
-        ChunkPrefetch prefetch(loadChunk, std::move(others), Transfers > 1 ? Transfers : 0);
-        ChunkAssembler assembled(chunks, local, localFile ? &*localFile : nullptr, prefetch);
+        ChunkAssembler assembled(chunks, local, localFile ? &*localFile : nullptr, staging);
         outcome = copyVerified(assembled, *file, entry.Size, entry.Hash, corrupted);
     }
     if (localFile) *localFile = File();  // closed before the rename: Windows won't replace an open file
@@ -215,23 +255,17 @@ Result<StoreWay> Engine::downloadChunked(const Context& ctx, const std::string& 
     return StoreWay::Placed;
 }
 
-Result<std::pair<std::vector<ChunkRef>, std::int64_t>> Engine::fetchIndex(const Context& ctx, const FileEntry& entry) {
-    const ByteCountFn uncounted = [](std::int64_t) {};
-    auto bytes = fetchStored(ctx, indexPath(entry.Hash), indexBound(entry.Size, Store->params), uncounted);
-    if (!bytes) return fail(bytes.error());
-    auto chunks = decodeIndex(*bytes, entry.Size, Store->params);
-    if (!chunks) return fail(chunks.error());
-    return std::pair(std::move(*chunks), static_cast<std::int64_t>(bytes->size()));
-}
-
-Result<std::string> Engine::fetchStored(const Context& ctx, const std::string& path, std::int64_t limit,
-                                        const ByteCountFn& onBytes) {
-    auto slot = requestSlots.take(ctx);
-    if (!slot) return fail(slot.error());
-    auto response = getFrom(ctx, fileAddresses(), path, "", std::chrono::seconds(0), idleLimit, /*stored=*/true);
+Result<std::pair<std::vector<PackChunk>, std::int64_t>> Engine::fetchPackIndex(const Context& ctx,
+                                                                                const FileEntry& entry) {
+    auto response = getFrom(ctx, fileAddresses(), packIndexPath(entry.Hash), "", std::chrono::seconds(0), idleLimit,
+                            /*stored=*/true);
     if (!response) return fail(response.error());
     ThrottledReader capped(*response->response.body, downloadRate, ctx);
-    return readBody(capped, limit, onBytes);
+    auto bytes = readAll(capped, packIndexBound(entry.Size, Store->params), Error("a pack index longer than it may be"));
+    if (!bytes) return fail(bytes.error());
+    auto chunks = decodePackIndex(*bytes, entry.Size, entry.GzSize, Store->params);
+    if (!chunks) return fail(chunks.error());
+    return std::pair(std::move(*chunks), static_cast<std::int64_t>(bytes->size()));
 }
 
 }  // namespace runegate

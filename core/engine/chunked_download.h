@@ -1,8 +1,8 @@
 #pragma once
-// Fetching a game file through the update folder's chunk store (core/store/): the file's
-// index, the chunks that the local copy already holds taken from it, only the others fetched,
-// the new file assembled in order into the temporary file and verified as a whole exactly as
-// a gzip download is.
+// Patching a big game file by runs of its pack (core/store/pack_index.h): the file's pack
+// index, the chunks that the local copy already holds taken from it, the others fetched as
+// runs of consecutive gzip members, one range request each, and the new file assembled in
+// order into the temporary file and verified as a whole exactly as a gzip download is.
 
 #include <cstdint>
 #include <string>
@@ -10,9 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/platform/error.h"
-#include "core/engine/chunk_staging.h"
-#include "core/store/chunk_index.h"
+#include "core/store/chunker.h"
+#include "core/store/pack_index.h"
 
 namespace runegate {
 
@@ -26,20 +25,32 @@ struct LocalChunk {
 // The file at path is cut with p; only wanted's chunks are kept, so the map holds no more
 // entries than the index however big the local copy. Empty when there is no readable file.
 using LocalChunks = std::unordered_map<std::string_view, LocalChunk>;
-LocalChunks localChunks(const std::string& path, const ChunkParams& p, const std::vector<ChunkRef>& wanted);
+LocalChunks localChunks(const std::string& path, const ChunkParams& p, const std::vector<PackChunk>& wanted);
 
-// What the chunks found neither locally nor staged cost: their stored bytes and how many
-// requests.
-struct ChunkPlan {
-    std::int64_t bytes = 0;
-    std::int64_t requests = 0;
+// Consecutive members of a pack fetched by one range request: members [first, last), the
+// bytes [begin, end) of the gzip copy.
+struct MemberRun {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+
+    bool operator==(const MemberRun&) const = default;
 };
-ChunkPlan planFetch(const std::vector<ChunkRef>& chunks, const LocalChunks& local, const ChunkStaging& staged);
 
-// Whether fetching by plan (after an index of indexSize bytes) beats fetching the whole gzip
-// copy of gzSize bytes of a file of fileSize bytes, counting a fixed cost per request: one
-// request beats thousands when little is shared. A big file goes by chunks when they cost
-// about what the gzip copy does, so that its download can be resumed.
-bool chunksSaveEnough(const ChunkPlan& plan, std::int64_t gzSize, std::int64_t fileSize, std::int64_t indexSize);
+// Two runs closer than this are one: the gap costs less than another request's round trip.
+inline constexpr std::int64_t runGapMerged = std::int64_t{1} << 20;
+// The most bytes a run takes, so that a run cut off costs little and requests stay even.
+inline constexpr std::int64_t runMost = std::int64_t{16} << 20;
+// What a request and its response head are worth in bytes.
+inline constexpr std::int64_t requestCost = 2048;
+
+// The runs that fetch every member for which needed is true, in order: a gap of fewer than
+// runGapMerged bytes is fetched with its neighbours, and no run grows past runMost bytes.
+std::vector<MemberRun> planRuns(const std::vector<PackChunk>& chunks, const std::vector<bool>& needed);
+
+// Whether the runs (with requestCost each) cost at most three quarters of the gzip copy of
+// gzSize bytes: otherwise the copy, one request, is fetched whole.
+bool runsSaveEnough(const std::vector<MemberRun>& runs, std::int64_t gzSize);
 
 }  // namespace runegate

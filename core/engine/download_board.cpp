@@ -94,14 +94,35 @@ void DownloadBoard::plan(std::size_t i, std::int64_t total) {
 }
 
 void DownloadBoard::received(std::size_t i, std::int64_t n) {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
     slots_[i].received += n;
     runningBytes_ += n;
-    report_(head_, slots_[head_].received, slots_[head_].total, allDone());
+    queue({head_, slots_[head_].received, slots_[head_].total, allDone()});
+    deliver(lock);
+}
+
+void DownloadBoard::queue(const Report& report) {
+    if (!reports_.empty() && reports_.back().file == report.file)
+        reports_.back() = report;
+    else
+        reports_.push_back(report);
+}
+
+void DownloadBoard::deliver(std::unique_lock<std::mutex>& lock) {
+    if (delivering_) return;
+    delivering_ = true;
+    while (!reports_.empty()) {
+        const Report r = reports_.front();
+        reports_.pop_front();
+        lock.unlock();
+        report_(r.file, r.fileDone, r.fileTotal, r.allDone);
+        lock.lock();
+    }
+    delivering_ = false;
 }
 
 void DownloadBoard::finish(std::size_t i, const Status& outcome) {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
     Slot& slot = slots_[i];
     forget(slot);
     if (outcome) {
@@ -116,6 +137,7 @@ void DownloadBoard::finish(std::size_t i, const Status& outcome) {
     if (stopAt_ < slots_.size()) cancelAfter(stopAt_);
     advanceHead(i);
     changed_.notify_all();
+    deliver(lock);
 }
 
 // A file back on the board starts afresh: what its attempt in the group received no longer counts.
@@ -151,8 +173,8 @@ void DownloadBoard::advanceHead(std::size_t justFinished) {
     const std::int64_t all = allDone();
     for (; head_ < slots_.size(); ++head_) {
         const Slot& slot = slots_[head_];
-        if (slot.state == State::placed && head_ != justFinished) report_(head_, slot.total, slot.total, all);
-        if (slot.state == State::running && head_ != before) report_(head_, slot.received, slot.total, all);
+        if (slot.state == State::placed && head_ != justFinished) queue({head_, slot.total, slot.total, all});
+        if (slot.state == State::running && head_ != before) queue({head_, slot.received, slot.total, all});
         if (slot.state == State::running || slot.state == State::waiting) break;
     }
 }

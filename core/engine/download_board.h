@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <map>
@@ -80,10 +81,20 @@ private:
         Context ctx;
     };
 
+    struct Report {
+        std::size_t file;
+        std::int64_t fileDone, fileTotal, allDone;
+    };
+
     std::optional<std::size_t> nextItem() const;
     bool blocked(std::size_t first, std::size_t group) const;
     Job start(std::size_t first, std::size_t group);
     void cancelAfter(std::size_t failed);
+    // Queues a report; a report on the same file still waiting is replaced by it.
+    void queue(const Report& report);
+    // Hands the queued reports to report_ in order, the lock released around each call, unless
+    // another worker is doing so already (it takes these too).
+    void deliver(std::unique_lock<std::mutex>& lock);
     std::int64_t allDone();
     void forget(Slot& slot);
     void putBack(std::size_t i);
@@ -107,6 +118,8 @@ private:
     std::int64_t runningBytes_ = 0;     // received by the current attempts in flight
     std::int64_t shownAll_ = 0;         // the most the overall bar has shown: it never goes back
     int placed_ = 0;
+    std::deque<Report> reports_;  // made, not yet handed to report_
+    bool delivering_ = false;     // a worker is handing reports to report_
 };
 
 }  // namespace runegate

@@ -30,8 +30,9 @@ Result<HttpResponse> Engine::get(const Context& ctx, const std::string& url, std
     if (!response) return response;
     if (range && response->status == 206) {
         if (contentRangeMatches(response->contentRange, *range)) return response;
-        return fail(clipped(url) + ": HTTP 206 for another range (" + clipped(response->contentRange, 64) + ") than " +
-                    rangeHeaderValue(*range));
+        return fail(Error::wrap(clipped(url) + ": HTTP 206 for another range (" + clipped(response->contentRange, 64) +
+                                    ") than " + rangeHeaderValue(*range),
+                                errHttpStatus(), ErrorKind::Definite));
     }
     if (response->status != 200) {
         // A host that is unwell may answer later or elsewhere; a 404 or a refusal is the folder's answer.

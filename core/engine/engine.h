@@ -17,7 +17,6 @@
 #include "core/engine/byte_range.h"
 #include "core/engine/chunk_staging.h"
 #include "core/engine/rate_limiter.h"
-#include "core/engine/request_slots.h"
 #include "core/cache/cache_file.h"
 #include "core/documents/manifest.h"
 #include "core/engine/run_log.h"
@@ -27,7 +26,7 @@
 #include "core/platform/ecdsa.h"
 #include "core/platform/http.h"
 #include "core/signing/trust_store.h"
-#include "core/store/chunk_index.h"
+#include "core/store/pack_index.h"
 #include "core/store/store_description.h"
 
 namespace runegate {
@@ -54,10 +53,10 @@ struct SyncResult {
 class DownloadBoard;
 struct BundleRun;
 
-// What the chunk store's way came to for one file, when it did not fail.
+// What a patch by runs came to for one file, when it did not fail.
 enum class StoreWay {
     Placed,    // the file is in place
-    GzipCopy,  // no store, no usable index, too little saved or a bad chunk: fetch the gzip copy
+    GzipCopy,  // no usable index, too little saved, a bad member or answer: fetch the whole gzip copy
 };
 
 class Engine {
@@ -91,8 +90,8 @@ public:
     // in manifest order on the run's own thread.
     unsigned Transfers = 4;
 
-    // The most bytes per second that the downloads of a run (game files, chunks, the
-    // launcher) take together; 0: no cap.
+    // The most bytes per second that the downloads of a run (game files, pack indexes, runs
+    // of chunks, the launcher) take together; 0: no cap.
     std::int64_t DownloadLimit = 0;
 
     // Waits between download attempts; replaceable so that tests need not sleep. Called from
@@ -121,22 +120,19 @@ private:
     // Tests reach the engine's own steps through this seam (tests/support/engine_test_seam.h).
     friend struct EngineTestSeam;
 
-    std::mutex mu;       // held for a whole synchronisation run; guards cache, Store and bundles
+    std::mutex mu;       // held for a whole synchronisation run; guards cache, Store (packs) and bundles
     std::mutex cacheMu;  // also guards cache while downloads run on several threads
     HashCache cache;     // relative path -> what was last observed of the local file
-    // The update folder's chunk store as the current run's manifest announces it; none when
-    // it announces none or one that this engine can't read.
+    // The update folder's packs as the current run's manifest announces them; none when it
+    // announces none or a form that this engine can't read.
     std::optional<StoreDescription> Store;
     // The bundles of small files that the current run's manifest names (Manifest::Bundles).
     std::vector<std::string> bundles;
     std::mutex trustMu;  // one reading and writing of TrustFile at a time (manifest, news)
-    // Requests in flight in the download phase, game files, indexes and chunks together:
-    // Transfers of them, set again when a run's download phase begins.
-    RequestSlots requestSlots{Transfers};
     // The staging folder's room, shared by the run's downloads; counted afresh each run.
     StagingRoom stagingRoom;
     // A transfer that delivers nothing at all for this long is dead, however patient we are
-    // with slow ones (game files, chunks, the launcher).
+    // with slow ones (game files, runs of chunks, the launcher).
     std::chrono::seconds idleLimit{60};
     std::atomic<std::int64_t> bytesReceived{0};  // in the current download phase, for the log
     // Where requests go: the documents' addresses (BaseURL and Mirrors) as the last
@@ -215,25 +211,28 @@ private:
     void loadCache();
     void saveCache();
 
-    // Fetches the gzip copy of one game file, verifies it against the entry's size and hash
-    // through a temporary file beside the target, and renames it into place. onBytes hears
-    // of the compressed bytes as they arrive; onPlan (may be empty), when this attempt will
-    // transfer another amount than the gzip copy's size, of that amount before the first
-    // byte, and again (counting from nothing) should it go back to the gzip copy. Takes the
-    // chunk store's way when there is a store and it saves enough. Expects mu to be held;
-    // several downloads of different files may run at once.
+    // Fetches one game file, verifies it against the entry's size and hash through a temporary
+    // file beside the target, and renames it into place: a big file with a local copy by the
+    // runs of its pack that the copy lacks when they save enough (chunked_download.cpp),
+    // otherwise by its whole gzip copy. onBytes hears of the compressed bytes as they arrive;
+    // onPlan (may be empty), before the first byte, of the amount this attempt will transfer,
+    // and again (counting from nothing) should it go back to the whole gzip copy. Expects mu
+    // to be held; several downloads of different files may run at once.
     Status download(const Context& ctx, const std::string& rel, const ByteCountFn& onBytes, const FileEntry& entry,
                     const ByteCountFn& onPlan = {});
-    // The chunk store's way (chunked_download.h): the file put in place, or the gzip copy to
-    // be fetched instead; fails only with errFileInUse or a cancellation.
-    Result<StoreWay> downloadChunked(const Context& ctx, const std::string& rel, const ByteCountFn& onBytes,
-                                     const ByteCountFn& onPlan, const FileEntry& entry);
-    // The file's chunk index and its size in bytes (chunked_download.cpp).
-    Result<std::pair<std::vector<ChunkRef>, std::int64_t>> fetchIndex(const Context& ctx, const FileEntry& entry);
-    // The stored bytes of the store object at path (an index or a chunk), at most limit of
-    // them, fetched while holding one of the request slots; onBytes hears of them as they arrive.
-    Result<std::string> fetchStored(const Context& ctx, const std::string& path, std::int64_t limit,
-                                    const ByteCountFn& onBytes);
+    // The whole gzip copy in one request; a big pack's arriving bytes staged, and a staged
+    // prefix taken up again by a range request from its last whole member's end (download.cpp).
+    Status fetchWhole(const Context& ctx, const std::string& rel, const ByteCountFn& onBytes, const ByteCountFn& onPlan,
+                      const FileEntry& entry);
+    // Inflates a whole gzip copy from compressed into the temporary file, verifies it and
+    // renames it into place.
+    Status placeGzip(const std::string& rel, Reader& compressed, const FileEntry& entry);
+    // The patch by runs: the file put in place, or the whole gzip copy to be fetched instead;
+    // fails only for what would fail the gzip copy too, or a transfer that broke off.
+    Result<StoreWay> downloadPatch(const Context& ctx, const std::string& rel, const ByteCountFn& onBytes,
+                                   const ByteCountFn& onPlan, const FileEntry& entry);
+    // The file's pack index and its size in bytes (chunked_download.cpp).
+    Result<std::pair<std::vector<PackChunk>, std::int64_t>> fetchPackIndex(const Context& ctx, const FileEntry& entry);
     // Makes the folders that the file at rel goes in.
     Status makeFolderFor(const std::string& rel);
     // The last steps of every download: content (the file's bytes) into a new temporary file
@@ -257,6 +256,8 @@ private:
     // Fails, naming both figures, when the needed files can't fit on the game folder's
     // volume (room_check.h); fine when the volume can't tell its free space.
     Status checkRoom(const std::vector<FileEntry>& needed);
+    // What the download of f may stage, with or without a local copy (room_check.cpp).
+    std::int64_t stagedAtMost(const FileEntry& f, bool localCopy) const;
     // One file of the download phase under the run's retry rules; a failure names the file.
     Status fetchWithRetries(const Context& ctx, std::size_t index, DownloadBoard& board, const std::string& rel,
                             const FileEntry& entry);

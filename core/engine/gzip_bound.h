@@ -12,15 +12,19 @@
 
 namespace runegate {
 
-// The most bytes that any sensible gzip copy of size bytes takes: stored (incompressible)
-// deflate blocks add 5 bytes per 65,535, a member adds its header and trailer; the margin
-// leaves room for a file name in the header and for a few concatenated members.
-constexpr std::int64_t gzipBound(std::int64_t size) {
+// The most bytes that any sensible gzip copy of size bytes in at most `members` members takes:
+// each member adds its header and trailer and at least one deflate block, stored
+// (incompressible) deflate blocks add 5 bytes per 16 KiB or more; the margin leaves room for a
+// file name in a header and for a few members more. A pack (one member per chunk: 131,072 of
+// them for a big file) needs its members counted: about 20 bytes each would pass the margin.
+constexpr std::int64_t gzipBound(std::int64_t size, std::int64_t members = 1) {
     constexpr std::int64_t margin = 1 << 20;
+    constexpr std::int64_t perMember = 64;  // header, trailer and a block's head, with room
     constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
     size = std::max<std::int64_t>(size, 0);
-    if (size > most / 2) return most;
-    return size + (size / 65535 + 1) * 5 + margin;
+    members = std::max<std::int64_t>(members, 1);
+    if (size > most / 4 || members > most / 4 / perMember) return most;
+    return size + (size / 16384 + members) * 5 + members * perMember + margin;
 }
 
 // Passes reads through until more than limit bytes have come; then fails with `excess`.

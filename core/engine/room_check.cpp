@@ -50,6 +50,15 @@ std::string noRoomText(std::int64_t needed, std::int64_t free) {
            std::to_string(std::max<std::int64_t>(free, 0) / megabyte) + " MB free";
 }
 
+// What a file's download may stage until it is in place: a pack patched by runs stages the
+// chunks its local copy lacks (at most the file's size); a big pack fetched whole stages its
+// compressed bytes as they arrive (staged_gzip.h), and a patch can fall back to that.
+std::int64_t Engine::stagedAtMost(const FileEntry& f, bool localCopy) const {
+    if (!Store || f.Size < Store->threshold || !isStoreHash(f.Hash)) return 0;
+    const std::int64_t whole = f.Size >= resumableSize ? f.GzSize : 0;
+    return localCopy ? std::max(f.Size, whole) : whole;
+}
+
 Status Engine::checkRoom(const std::vector<FileEntry>& needed) {
     if (needed.empty()) return {};
     std::vector<PlannedWrite> writes;
@@ -58,8 +67,8 @@ Status Engine::checkRoom(const std::vector<FileEntry>& needed) {
         auto rel = CleanRel(f.Path);
         if (!rel) continue;
         auto there = statPath(joinPath(Root, *rel));
-        const bool byChunks = Store && f.Size >= Store->threshold && isStoreHash(f.Hash);
-        writes.push_back({f.Size, there && !there->isDir ? there->size : 0, byChunks ? f.GzSize : 0});
+        const bool local = there && !there->isDir;
+        writes.push_back({f.Size, local ? there->size : 0, stagedAtMost(f, local)});
     }
     // A volume that can't tell its free space doesn't stop the run: a write that finds the
     // disk full still fails its file cleanly.

@@ -4,10 +4,10 @@
 //
 // What a file costs: its full size less the size of the file it replaces, once it is in place;
 // while it is fetched, also the old file beside its temporary copy (which is renamed over it)
-// and, when it goes through the chunk store, its staged chunks, which are removed once it is
-// in place. The run needs the first for every file, and the second for the files that can be
-// in flight at once (the Transfers costliest), the staged chunks no more than the staging
-// folder's bound.
+// and what its download stages (the chunks a patch fetches, or a big file's compressed bytes),
+// which is removed once it is in place. The run needs the first for every file, and the second
+// for the files that can be in flight at once (the Transfers costliest), the staged bytes no
+// more than the staging folder's bound.
 
 #include <cstdint>
 #include <span>
@@ -18,7 +18,7 @@ namespace runegate {
 struct PlannedWrite {
     std::int64_t size = 0;      // the new file's size
     std::int64_t replaced = 0;  // the size of the file now at its place; 0 when there is none
-    std::int64_t staged = 0;    // what its staged chunks may take; 0 when it isn't fetched by chunks
+    std::int64_t staged = 0;    // what its download may stage; 0 when it stages nothing
 };
 
 // The bytes the run may need at its fullest moment, with transfers files in flight at once.

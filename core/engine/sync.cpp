@@ -84,7 +84,7 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
     auto store = decodeStoreDescription(manifest.Store);
     Store = store ? std::optional(*store) : std::nullopt;
     bundles = manifest.Bundles;
-    // Staged chunks serve only the file versions that this manifest names. Mostly there are
+    // Staged bytes serve only the file versions that this manifest names. Mostly there are
     // none, and the set of every file's hash is not worth making.
     if (statPath(joinPath(Root, stagingFolderName))) {
         std::set<std::string> versions;
@@ -108,7 +108,7 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
     if (!needed->empty())
         log("fetched " + std::to_string(result.count) + " of " + std::to_string(needed->size()) + " files, " +
             std::to_string(bytesReceived.load()) + " bytes received in " + secondsSince(downloadStart));
-    // Chunks are staged for files not yet in place; once every file is, none are needed.
+    // Bytes are staged for files not yet in place; once every file is, none are needed.
     if (!result.error) pruneStaging(Root, {});
     return result;
 }
@@ -207,7 +207,6 @@ SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry
         if (unusableName(names[i])) mayGroup[i] = false;
     const std::vector<BundleRun> runs = planBundleRuns(needed, mayGroup, bundles);
     DownloadBoard board(ctx, names, sizes, filesOfRuns(runs), onReport);
-    requestSlots.setLimit(Transfers);
     stagingRoom.reset();
     downloadRate.setRate(DownloadLimit);
     auto work = [&] {
@@ -222,7 +221,8 @@ SyncResult Engine::downloadFiles(const Context& ctx, const std::vector<FileEntry
             board.release(*job);
         }
     };
-    // The run's own thread is one of the workers: one transfer makes no thread at all.
+    // The run's own thread is one of the workers: one transfer makes no thread at all. Each
+    // worker has one request in flight at a time, so the workers are the bound on requests.
     const std::size_t workers = std::min<std::size_t>(std::max(1u, Transfers), needed.size());
     {
         std::vector<std::jthread> helpers;

@@ -94,8 +94,15 @@ public:
     // itself (Windows), so a planted link can't aim a log at another file.
     static Result<File> openAppend(const std::string& path, int mode);
 
+    // Opens a regular file for reading and writing at its start, creating it when absent;
+    // never through a link, and anything but a regular file (a FIFO, never waited on) fails:
+    // for a launcher file in a folder others may write that a later run reads again.
+    static Result<File> openUpdate(const std::string& path, int mode);
+
     Result<std::size_t> read(std::span<char> buffer) override;
     Status write(std::span<const char> data);
+    // Cuts the file to size bytes (a file opened for writing); the position is left as it was.
+    Status truncate(std::int64_t size);
     // Moves to offset bytes from the start; the next read or write begins there.
     Status seek(std::int64_t offset);
     // Waits until what was written is on the disk.

@@ -216,6 +216,20 @@ Result<File> File::openAppend(const std::string& path, int mode) {
     return open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, mode);
 }
 
+Result<File> File::openUpdate(const std::string& path, int mode) {
+    auto f = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, mode);
+    if (!f) return f;
+    struct stat st {};
+    if (::fstat(f->fd_, &st) != 0) return sysFail("open", path);
+    if (!S_ISREG(st.st_mode)) return fail("open " + clipped(path) + ": not a regular file");
+    return f;
+}
+
+Status File::truncate(std::int64_t size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return sysFail("truncate", path_);
+    return {};
+}
+
 Result<std::size_t> File::read(std::span<char> buffer) {
     for (;;) {
         ssize_t n = ::read(fd_, buffer.data(), buffer.size());

@@ -292,7 +292,7 @@ Result<File> File::open(const std::string& path, unsigned long access, unsigned 
     if (!native) return fail(native.error());
     // CREATE_NEW fails on anything already there, a link included; opening the reparse point
     // itself makes sure that no link is ever followed by it.
-    const bool noLink = disposition == CREATE_NEW || access == FILE_APPEND_DATA;
+    const bool noLink = disposition == CREATE_NEW || disposition == OPEN_ALWAYS;
     DWORD flags = FILE_ATTRIBUTE_NORMAL | (noLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     HANDLE h = CreateFileW(native->c_str(), access, shareAll, nullptr, disposition, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) return sysFail("open", path);
@@ -320,6 +320,27 @@ Result<File> File::createNew(const std::string& path, int) { return open(path, G
 
 // FILE_APPEND_DATA alone: the system puts every write at the end of the file.
 Result<File> File::openAppend(const std::string& path, int) { return open(path, FILE_APPEND_DATA, OPEN_ALWAYS); }
+
+Result<File> File::openUpdate(const std::string& path, int) {
+    auto f = open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    if (!f) return f;
+    // The reparse point itself, opened in place of a link, is no disk file either.
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (GetFileType(f->handle_) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandleEx(f->handle_, FileAttributeTagInfo, &tag, sizeof tag) ||
+        (tag.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        return fail("open " + clipped(path) + ": not a regular file");
+    return f;
+}
+
+Status File::truncate(std::int64_t size) {
+    LARGE_INTEGER at{}, to{};
+    to.QuadPart = size;
+    if (!SetFilePointerEx(handle_, LARGE_INTEGER{}, &at, FILE_CURRENT) || !SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) ||
+        !SetEndOfFile(handle_) || !SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN))
+        return sysFail("truncate", path_, GetLastError());
+    return {};
+}
 
 Result<std::size_t> File::read(std::span<char> buffer) {
     DWORD n = 0;

@@ -34,7 +34,7 @@ struct HttpRequest {
 
 struct HttpResponse {
     int status = 0;
-    // The final response's Content-Range header as sent; empty when it has none.
+    // The final response's Content-Range as sent ("bytes 100-199/1000"); empty when it had none.
     std::string contentRange;
     // The body, closed (and its connection released) when the reader is destroyed.
     // Reads fail once the request's context is cancelled or its deadline has passed.

@@ -32,10 +32,10 @@ constexpr const char* insecureRedirect = "redirect from https to http refused";
 
 // A header's value without the blanks around it and the line's end.
 std::string trimmed(std::string_view value) {
-    const auto first = value.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = value.find_last_not_of(" \t\r\n");
-    return std::string(value.substr(first, last - first + 1));
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r' || value.back() == '\n'))
+        value.remove_suffix(1);
+    return std::string(value);
 }
 
 bool isHttps(std::string_view url) {
@@ -120,7 +120,7 @@ public:
         return {};
     }
 
-    const std::string& contentRange() const { return blockContentRange_; }
+    const std::string& contentRange() const { return contentRange_; }
 
     int status() const {
         long code = 0;
@@ -189,10 +189,10 @@ private:
             auto sp = line.find(' ');
             body->blockStatus_ = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
             body->blockRedirects_ = false;
-            body->blockContentRange_.clear();
+            body->contentRange_.clear();  // only the final response's counts
             body->headBytes_ = line.size();  // each response of a redirect chain has its own head
         } else if (line.size() >= 14 && strncasecmp(line.data(), "content-range:", 14) == 0) {
-            body->blockContentRange_ = trimmed(line.substr(14));
+            body->contentRange_ = trimmed(line.substr(14));
         } else if (line.size() >= 9 && strncasecmp(line.data(), "location:", 9) == 0) {
             int code = body->blockStatus_;
             body->blockRedirects_ = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
@@ -263,7 +263,7 @@ private:
     CURLcode result_ = CURLE_OK;
     int blockStatus_ = 0;
     bool blockRedirects_ = false;
-    std::string blockContentRange_;  // of the response head now arriving: the final one's once it is complete
+    std::string contentRange_;   // of the response head now arriving, then of the final one
     std::size_t headBytes_ = 0;  // of the response head now arriving
     bool headTooLarge_ = false;
     Clock::time_point lastByte_ = Clock::now();

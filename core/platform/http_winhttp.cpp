@@ -252,14 +252,12 @@ private:
     }
 
     static std::string contentRange(HINTERNET request) {
-        wchar_t value[128] = {};
+        wchar_t value[128] = {};  // "bytes a-b/z" with numbers of 19 digits at most
         DWORD size = sizeof value;
         if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_RANGE, WINHTTP_HEADER_NAME_BY_INDEX, value, &size,
                                  WINHTTP_NO_HEADER_INDEX))
-            return {};  // none, or longer than any range of ours reads
-        std::string text;
-        for (wchar_t c : std::wstring_view(value, size / sizeof(wchar_t))) text += c < 0x80 ? static_cast<char>(c) : '?';
-        return text;
+            return {};
+        return u8(std::wstring_view(value, size / sizeof(wchar_t)));
     }
 
     static std::wstring contentEncoding(HINTERNET request) {

@@ -28,9 +28,9 @@ struct StoreDescription {
 std::string encodeStoreDescription(const StoreDescription& store);
 
 // The chunk sizes an engine takes, so that what it holds per file stays within a few MiB
-// whatever the server says: chunks loaded ahead of the writer are at most max bytes each, and
-// the cut of the local copy and the index hold an entry per min bytes at most (chunk_index.h
-// bounds their number). mkupdate's parameters lie well inside.
+// whatever the server says: a chunk inflated from its member or held while the file is
+// assembled is at most max bytes, and the cut of the local copy and the index hold an entry per
+// min bytes at most (pack_index.h bounds their number). mkupdate's parameters lie well inside.
 inline constexpr std::size_t leastChunkMin = 4096;
 inline constexpr std::size_t mostChunkMax = std::size_t{1} << 20;
 

@@ -503,10 +503,10 @@ EOF
   shows_no_error || fail "the status line shows an error ($SHOT)"
   close_launcher
   cmp -s "$GAME/maps/big.pak" "$source/maps/big.pak" || fail "the big file was not patched"
-  [ "$(requested "$mark" '^/store/files/')" -eq 0 ] || fail "a gzip copy was fetched: $(log_since "$mark" | grep files/)"
-  [ "$(requested "$mark" '^/store/indexes/.* 200 ')" -eq 1 ] || fail "not one index fetched"
-  local chunks; chunks=$(requested "$mark" '^/store/chunks/.* 200 ')
-  [ "$chunks" -ge 1 ] && [ "$chunks" -le 2 ] || fail "$chunks chunks fetched for one small change"
+  [ "$(requested "$mark" '^/store/files/.* 200 ')" -eq 0 ] || fail "a gzip copy was fetched whole: $(log_since "$mark" | grep files/)"
+  [ "$(requested "$mark" '^/store/packs/.* 200 ')" -eq 1 ] || fail "not one pack index fetched"
+  local runs; runs=$(requested "$mark" '^/store/files/.* 206 ')
+  [ "$runs" -ge 1 ] && [ "$runs" -le 2 ] || fail "$runs ranges fetched for one small change"
   [ ! -e "$GAME/Runegate.chunks" ] || fail "the staging folder is left after a complete run"
 }
 

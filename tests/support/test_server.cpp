@@ -82,6 +82,13 @@ std::string headOf(int status, std::size_t contentLength) {
            "\r\nContent-Length: " + std::to_string(contentLength) + "\r\n\r\n";
 }
 
+// The head of an answer to a range request: 206 with the part [first, last] of size bytes.
+std::string partialHeadOf(std::size_t first, std::size_t last, std::size_t size) {
+    return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+           std::to_string(last) + "/" + std::to_string(size) + "\r\nContent-Length: " +
+           std::to_string(last - first + 1) + "\r\n\r\n";
+}
+
 std::optional<std::size_t> parseSize(std::string_view text) {
     std::size_t value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -437,6 +444,28 @@ bool TestServer::waitForConnections(std::size_t count, std::chrono::milliseconds
     return impl_->acceptedChanged.wait_for(lock, max, [&] { return impl_->accepted >= count; });
 }
 
+std::optional<std::pair<std::size_t, std::size_t>> requestedRange(const TestRequest& request, std::size_t size) {
+    const std::string value = request.header("Range");
+    std::string_view range = value;
+    if (!range.starts_with("bytes=") || range.find(',') != std::string_view::npos) return std::nullopt;
+    range.remove_prefix(6);
+    const auto dash = range.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    auto first = parseSize(range.substr(0, dash));
+    auto last = range.substr(dash + 1).empty() ? std::optional(size - 1) : parseSize(range.substr(dash + 1));
+    if (!first || !last || size == 0 || *first > *last || *first >= size) return std::nullopt;
+    return std::pair(*first, std::min(*last, size - 1));
+}
+
+TestHandler servingRanges(std::string body) {
+    return [body = std::move(body)](const TestRequest& request, TestConn& conn) {
+        auto range = requestedRange(request, body.size());
+        if (!range) return conn.respond(200, body);
+        if (conn.send(partialHeadOf(range->first, range->second, body.size())))
+            conn.send(std::string_view(body).substr(range->first, range->second - range->first + 1));
+    };
+}
+
 TestHandler respondWith(int status, std::string body, TestHeaders headers) {
     return [=](const TestRequest&, TestConn& conn) { conn.respond(status, body, headers); };
 }
@@ -494,7 +523,14 @@ TestHandler serveFolder(std::string dir) {
             conn.respond(404, "not found\n");
             return;
         }
-        if (!conn.send(headOf(200, size))) return;
+        auto range = requestedRange(request, static_cast<std::size_t>(size));
+        if (range) {
+            in.seekg(static_cast<std::streamoff>(range->first));
+            if (!conn.send(partialHeadOf(range->first, range->second, static_cast<std::size_t>(size)))) return;
+            size = range->second - range->first + 1;
+        } else if (!conn.send(headOf(200, size))) {
+            return;
+        }
         // Streamed, so large fixtures are never held in memory whole.
         std::vector<char> chunk(kFileChunk);
         while (size > 0) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -106,7 +107,14 @@ TestHandler trickle(std::string body, std::size_t chunk, std::chrono::millisecon
 TestHandler truncated(std::string body, std::size_t sendBytes);
 // 200 with Content-Encoding: gzip and the body compressed.
 TestHandler gzipEncoded(std::string body);
-// GET of a path serves the file under dir (percent-decoded, never above dir), else 404.
+// The one range "bytes=a-b" or "bytes=a-" that request asks of size bytes, as [first, last]
+// within them; none when it asks for none, several, or one outside them.
+std::optional<std::pair<std::size_t, std::size_t>> requestedRange(const TestRequest& request, std::size_t size);
+// Answers a request for one range of body with 206 and its Content-Range, anything else with
+// 200 and the whole body.
+TestHandler servingRanges(std::string body);
+// GET of a path serves the file under dir (percent-decoded, never above dir), else 404; a
+// request for one range of it gets that part (206).
 TestHandler serveFolder(std::string dir);
 // The first n requests get failure, later ones success.
 TestHandler failTimes(int n, TestHandler failure, TestHandler success);

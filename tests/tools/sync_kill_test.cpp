@@ -18,11 +18,11 @@
 #include "core/cache/cache_file.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
-#include "core/store/chunk_verify.h"
-#include "core/store/chunk_index.h"
+#include "core/store/pack_index.h"
 #include "core/store/store_description.h"
 #include "kill_moment.h"
 #include "support/noise.h"
+#include "support/pack.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 #include "update_check.h"
@@ -118,7 +118,8 @@ struct KillPoint {
     }
 };
 
-// Serves the update folder in chunks, counting game-file bytes for the kill point.
+// Serves the update folder (a range of a file as asked) in chunks, counting game-file bytes for
+// the kill point.
 TestHandler servingUntil(std::string folder, KillPoint& kill) {
     return [folder = std::move(folder), &kill](const TestRequest& request, TestConn& conn) {
         const std::string path = folder + request.path;  // our names need no decoding
@@ -126,9 +127,15 @@ TestHandler servingUntil(std::string folder, KillPoint& kill) {
             conn.respond(404, "not found\n");
             return;
         }
-        const std::string body = readFile(path);
+        const std::string whole = readFile(path);
+        const auto range = requestedRange(request, whole.size());
+        const std::string body = range ? whole.substr(range->first, range->second - range->first + 1) : whole;
+        const std::string status =
+            range ? "206 Partial Content\r\nContent-Range: bytes " + std::to_string(range->first) + "-" +
+                        std::to_string(range->second) + "/" + std::to_string(whole.size())
+                  : std::string("200 OK");
         const bool counted = request.path.starts_with("/files/");
-        if (!conn.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+        if (!conn.send("HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
                        "\r\nConnection: close\r\n\r\n"))
             return;
         for (std::size_t at = 0; at < body.size(); at += chunkSize) {
@@ -322,19 +329,15 @@ TEST_F(SyncKillTest, KilledAnywhereLeavesNoPartialFileAndTheNextRunCompletes) {
     EXPECT_EQ(filesUnder(game.path()), want);
 }
 
-// The chunks of one file staged in the game folder: whole ones, not their temporaries.
-int stagedChunks(const std::string& game, const std::string& fileHash) {
-    int n = 0;
-    std::error_code ec;
-    const auto folder = fsPath(joinPath(game, std::string(stagingPrefix) + fileHash));
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        n += isStoreHash(it->path().filename().string());
-    return n;
+// The compressed bytes of a big file staged in the game folder.
+std::int64_t stagedBytes(const std::string& game, const std::string& fileHash) {
+    auto info = statPath(joinPath(game, std::string(stagingPrefix) + fileHash + "/gzip"));
+    return info ? info->size : 0;
 }
 
-// A big file installed fresh goes by chunks; killed half-way, the next run fetches only the
-// chunks that had not arrived, and nothing partial is ever at the target.
-TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesOnlyTheChunksMissing) {
+// A big file installed fresh is one request; killed half-way, the next run asks for the rest
+// from the end of the last whole member that arrived, and nothing partial is ever at the target.
+TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesTheRest) {
     constexpr std::size_t MB = 1 << 20;
     newVersion = {{"data/huge.pak", noise(66 * MB, 7)}};
     publishNewVersion();
@@ -342,39 +345,32 @@ TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesOnlyTheChunksMissing) {
     const FileEntry huge = manifest.Files.front();
     auto store = decodeStoreDescription(manifest.Store);
     ASSERT_TRUE(store);
-    auto index = decodeIndex(readFile(joinPath(update.path(), indexPath(huge.Hash))), huge.Size, store->params);
+    const std::string gzPath = joinPath(update.path(), "files/" + huge.Path + ".gz");
+    auto index = decodePackIndex(readFile(joinPath(update.path(), packIndexPath(huge.Hash))), huge.Size, huge.GzSize,
+                                 store->params);
     ASSERT_TRUE(index) << index.error().text();
-    std::set<std::string> every;
-    for (const ChunkRef& c : *index) every.insert("/" + chunkPath(c.hash));
-    const std::size_t half = every.size() / 2;
+    const std::size_t half = static_cast<std::size_t>(huge.GzSize / 2);
 
-    // The first run: half the chunks are sent, later ones are held; once those sent are
-    // staged, the tool is killed.
-    std::mutex mu;
-    std::set<std::string> firstRun;
+    // The first run: half the copy is sent, then nothing; once that is staged, the tool is killed.
     {
         TestServer server;
         server.fallback([&, folder = serveFolder(update.path())](const TestRequest& r, TestConn& conn) {
-            if (r.path.starts_with("/chunks/")) {
-                std::unique_lock lock(mu);
-                if (firstRun.size() >= half) {
-                    lock.unlock();
-                    conn.waitUntilStopped(std::chrono::minutes(10));
-                    return;
-                }
-                firstRun.insert(r.path);
-            }
-            folder(r, conn);
+            if (!r.path.ends_with(".gz")) return folder(r, conn);
+            const std::string gz = readFile(gzPath);
+            if (conn.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(gz.size()) + "\r\n\r\n"))
+                conn.send(std::string_view(gz).substr(0, half));
+            conn.waitUntilStopped(std::chrono::minutes(10));
         });
         ChildProcess child({runegateSyncBin, game.path(), server.url("/")}, logs.file("out"), logs.file("err"));
-        for (int i = 0; i < 3000 && stagedChunks(game.path(), huge.Hash) < static_cast<int>(half); ++i)
+        for (int i = 0; i < 3000 && stagedBytes(game.path(), huge.Hash) < static_cast<std::int64_t>(half); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         child.kill();
         EXPECT_EQ(child.wait(), 128 + SIGKILL) << readFile(logs.file("out")) << readFile(logs.file("err"));
-        for (const auto& r : server.requests()) EXPECT_FALSE(r.path.ends_with(".gz")) << r.path;
+        std::vector<std::string> asked;
+        for (const auto& r : server.requests()) asked.push_back(r.path + " " + r.header("Range"));
+        EXPECT_EQ(asked, (std::vector<std::string>{"/manifest.json ", "/files/" + huge.Path + ".gz "}));
     }
-    EXPECT_EQ(stagedChunks(game.path(), huge.Hash), static_cast<int>(half));
-    EXPECT_EQ(firstRun.size(), half);
+    EXPECT_EQ(stagedBytes(game.path(), huge.Hash), static_cast<std::int64_t>(half));
     expectNothingPartial();
     EXPECT_FALSE(std::filesystem::exists(fsPath(game.file(huge.Path))));
 
@@ -383,18 +379,20 @@ TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesOnlyTheChunksMissing) {
     ToolRun second = runTool({runegateSyncBin, game.path(), server.url("/")});
     EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
     EXPECT_TRUE(hasContent(game.file(huge.Path), huge));
-    std::set<std::string> secondRun;
-    for (const auto& r : server.requests()) {
-        EXPECT_FALSE(r.path.ends_with(".gz")) << r.path;
-        if (!r.path.starts_with("/chunks/")) continue;
-        EXPECT_FALSE(firstRun.contains(r.path)) << "fetched again: " << r.path;
-        EXPECT_TRUE(secondRun.insert(r.path).second) << "fetched twice: " << r.path;
-    }
-    EXPECT_EQ(firstRun.size() + secondRun.size(), every.size());
+    // The member cut by the kill, and what follows it.
+    const auto cutMember = std::find_if(index->begin(), index->end(), [&](const PackChunk& c) {
+        return c.offset + c.member > static_cast<std::int64_t>(half);
+    });
+    ASSERT_NE(cutMember, index->end());
+    std::vector<std::string> asked;
+    for (const auto& r : server.requests()) asked.push_back(r.path + " " + r.header("Range"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"/manifest.json ", "/files/" + huge.Path + ".gz bytes=" +
+                                                                       std::to_string(cutMember->offset) + "-" +
+                                                                       std::to_string(huge.GzSize - 1)}));
     EXPECT_EQ(filesUnder(game.path()), (std::vector<std::string>{"Runegate.cache", lockFileName, huge.Path}));
 }
 
-// Killed while it patched a big file, a run leaves its temporary beside it; the next manifest no
+// Killed while it fetched a big file, a run leaves its temporary beside it; the next manifest no
 // longer names that file, and the next run removes the temporary all the same.
 TEST_F(SyncKillTest, ATemporaryLeftForAFileNoLongerPublishedGoesInTheNextRun) {
     constexpr std::size_t MB = 1 << 20;
@@ -403,31 +401,29 @@ TEST_F(SyncKillTest, ATemporaryLeftForAFileNoLongerPublishedGoesInTheNextRun) {
     publishNewVersion();
     ASSERT_FALSE(HasFatalFailure());
     writeFile(game.file("data/big.pak"), old);
+    const std::string temp = game.file("data/big.pak") + std::string(downloadSuffix);
 
-    // The first run asks for the chunks that the old copy lacks, its temporary made by then;
-    // none is answered, and the tool is killed.
+    // The first run asks for the runs that the old copy lacks; the host ignores the range and
+    // sends half the whole copy, the temporary made by then, and nothing more; once part of it
+    // is written, the tool is killed.
     {
-        std::mutex mu;
-        std::condition_variable asked;
-        bool chunkAsked = false;
         TestServer server;
         server.fallback([&, folder = serveFolder(update.path())](const TestRequest& r, TestConn& conn) {
-            if (!r.path.starts_with("/chunks/")) return folder(r, conn);
-            {
-                std::lock_guard lock(mu);
-                chunkAsked = true;
-                asked.notify_all();
-            }
+            if (!r.path.ends_with(".gz")) return folder(r, conn);
+            const std::string gz = readFile(update.path() + r.path);
+            if (conn.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(gz.size()) + "\r\n\r\n"))
+                conn.send(std::string_view(gz).substr(0, gz.size() / 2));
             conn.waitUntilStopped(std::chrono::minutes(10));
         });
         ChildProcess child({runegateSyncBin, game.path(), server.url("/")}, logs.file("out"), logs.file("err"));
-        std::unique_lock lock(mu);
-        EXPECT_TRUE(asked.wait_for(lock, std::chrono::minutes(2), [&] { return chunkAsked; }))
-            << readFile(logs.file("out")) << readFile(logs.file("err"));
+        auto written = [&] {
+            auto info = statPath(temp);
+            return info && info->size > 0;
+        };
+        for (int i = 0; i < 3000 && !written(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         child.kill();
         EXPECT_EQ(child.wait(), 128 + SIGKILL);
     }
-    const std::string temp = game.file("data/big.pak") + std::string(downloadSuffix);
     ASSERT_TRUE(std::filesystem::exists(fsPath(temp)));
 
     std::filesystem::remove(fsPath(source.file("data/big.pak")));

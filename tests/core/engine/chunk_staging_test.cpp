@@ -35,7 +35,7 @@ TEST(ChunkStagingTest, TheBoundHoldsForTheWholeFolder) {
     ChunkStaging a(root.path(), sha256Hex("a"), room), b(root.path(), sha256Hex("b"), room);
     auto keep = [](ChunkStaging& s, int seed) {
         const std::string stored = noise(chunkSize, seed);
-        s.keep(ChunkRef{sha256Hex(stored), chunkSize, chunkSize}, stored);
+        (void)s.keep(PackChunk{sha256Hex(stored), chunkSize, 0, 0}, stored);  // refused once the bound is reached
     };
     int seed = 10;
     for (int round = 0; round < 3; ++round) {

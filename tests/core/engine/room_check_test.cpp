@@ -8,6 +8,7 @@
 
 #include "core/engine/chunk_staging.h"
 #include "core/engine/room_check.h"
+#include "core/store/store_description.h"
 #include "core/platform/fs.h"
 #include "support/engine_test_seam.h"
 #include "support/noise.h"
@@ -103,6 +104,35 @@ TEST_F(RoomCheckTest, TooLittleRoomFetchesNothingAndNamesBothFigures) {
     EXPECT_FALSE(anyDownloadReport());
     EXPECT_EQ(readFile(game.file("b.dat")), std::string(1024, 'o'));
     EXPECT_FALSE(statPath(game.file("b.dat.rgt-tmp")));
+}
+
+// With packs announced, what a download stages until its file is in place counts too: a big
+// pack fetched whole stages its compressed bytes, a patch the chunks its local copy lacks.
+TEST_F(RoomCheckTest, WhatADownloadMayStageCounts) {
+    writeFile(game.file("patched.pak"), std::string(1024, 'o'));
+    struct Case {
+        const char* name;
+        FileEntry entry;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a big pack, fresh: its compressed bytes", {"fresh.pak", 100 * MB, sha256Hex("f"), 80 * MB},
+         "not enough free disk space: the update needs 180 MB, 10 MB free"},
+        {"a pack below the resumable size, fresh: nothing", {"small.pak", 50 * MB, sha256Hex("s"), 40 * MB},
+         "not enough free disk space: the update needs 50 MB, 10 MB free"},
+        {"a pack with a local copy: its chunks, at most the file", {"patched.pak", 100 * MB, sha256Hex("p"), 80 * MB},
+         "not enough free disk space: the update needs 200 MB, 10 MB free"},
+    };
+    freeSpaceIs(10 * MB);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Manifest m;
+        m.Files = {c.entry};
+        m.Store = encodeStoreDescription(StoreDescription{});
+        SyncResult result = engine->Sync(ctx, m, false);
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->text(), c.text);
+    }
 }
 
 TEST_F(RoomCheckTest, RoomToTheByteIsEnough) {

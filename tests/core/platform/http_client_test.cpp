@@ -94,6 +94,38 @@ TEST_F(HttpClientTest, FollowsRedirectsAndReportsTheFinalStatus) {
     EXPECT_LE(loops, 12u);
 }
 
+// The final response's Content-Range, as sent; a redirect's own is not the answer's.
+TEST_F(HttpClientTest, ReportsTheFinalResponsesContentRange) {
+    server.route("/part", servingRanges("0123456789"));
+    server.route("/moved", [](const TestRequest&, TestConn& conn) {
+        conn.respond(302, "", {{"Location", "/plain"}, {"Content-Range", "bytes 0-0/1"}});
+    });
+    server.route("/plain", respondWith(200, "whole"));
+    struct Case {
+        const char* path;
+        std::string range;
+        int status;
+        std::string contentRange;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"/part", "bytes=3-5", 206, "bytes 3-5/10", "345"},
+        {"/part", "bytes=7-", 206, "bytes 7-9/10", "789"},
+        {"/part", "", 200, "", "0123456789"},
+        {"/moved", "bytes=3-5", 200, "", "whole"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.range);
+        HttpRequest request{server.url(c.path), {}, {}, false};
+        if (!c.range.empty()) request.headers.push_back({"Range", c.range});
+        auto r = client->get(ctx, request);
+        ASSERT_TRUE(r) << r.error().text();
+        EXPECT_EQ(r->status, c.status);
+        EXPECT_EQ(r->contentRange, c.contentRange);
+        EXPECT_EQ(readAll(*r->body), c.body);
+    }
+}
+
 TEST_F(HttpClientTest, UndoesGzipContentCoding) {
     server.route("/z", gzipEncoded("{\"hello\":\"world\"}"));
     auto r = get("/z");
