@@ -47,10 +47,7 @@ gz_size=$(stat -c %s "$work/www/update/files/archive.pak.gz")
 
 serve "$work/www" "keepalive_requests 1000000;"
 if [ "$delay_ms" -gt 0 ]; then
-  proxy_port=$(free_ports 1)
-  python3 bench/delay_proxy.py "$proxy_port" "$port" "$delay_ms" &
-  stop_on_exit $!
-  wait_until 20 port_open "$proxy_port" || die "the proxy did not start"
+  start_proxy "$delay_ms"
   base="http://127.0.0.1:$proxy_port"
 fi
 base="$base/update/"

@@ -67,3 +67,30 @@ serve() {
 }
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# start_proxy DELAY_MS [--mbit M]: bench/delay_proxy.py in front of nginx's port, DELAY_MS each
+# way, on a free port of its own; sets proxy_port (the proxy stays this shell's child, stopped
+# on exit).
+start_proxy() {
+  proxy_port=$(free_ports 1)
+  python3 bench/delay_proxy.py "$proxy_port" "$port" "$@" &
+  stop_on_exit $!
+  wait_until 20 port_open "$proxy_port" || die "the proxy did not start"
+}
+
+# small_files FOLDER N: N files of 512 B to 8 KiB of text, in folders of a hundred (seeded:
+# the same files every time).
+small_files() {
+  python3 - "$1" "$2" <<'PY'
+import os, random, sys
+folder, n = sys.argv[1], int(sys.argv[2])
+rng = random.Random(11)
+words = [b"rune", b"gate", b"sword", b"castle", b"siege", b"mana", b"clan"]
+for i in range(n):
+    path = os.path.join(folder, f"d{i // 100:03d}", f"f{i:05d}.dat")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    size = rng.randint(512, 8192)
+    with open(path, "wb") as f:
+        f.write(b" ".join(rng.choice(words) for _ in range(size // 4))[:size])
+PY
+}

@@ -29,18 +29,7 @@ build_tools
 make_work parallel
 
 # The small files: 512 B to 8 KiB of text, in folders of a hundred.
-python3 - "$work/small" "$files" <<'PY'
-import os, random, sys
-folder, n = sys.argv[1], int(sys.argv[2])
-rng = random.Random(11)
-words = [b"rune", b"gate", b"sword", b"castle", b"siege", b"mana", b"clan"]
-for i in range(n):
-    path = os.path.join(folder, f"d{i // 100:03d}", f"f{i:05d}.dat")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    size = rng.randint(512, 8192)
-    with open(path, "wb") as f:
-        f.write(b" ".join(rng.choice(words) for _ in range(size // 4))[:size])
-PY
+small_files "$work/small" "$files"
 # The large files: random bytes, so that gzip keeps them whole and they arrive at full size.
 mkdir -p "$work/large"
 for i in $(seq "$large"); do head -c "$((large_mib << 20))" /dev/urandom >"$work/large/big$i.bin"; done
@@ -48,10 +37,7 @@ for i in $(seq "$large"); do head -c "$((large_mib << 20))" /dev/urandom >"$work
 "$mkupdate" "$work/large" "$work/www/large" >/dev/null
 
 serve "$work/www" "keepalive_requests 1000000;"
-proxy_port=$(free_ports 1)
-python3 bench/delay_proxy.py "$proxy_port" "$port" "$delay_ms" &
-stop_on_exit $!
-wait_until 20 port_open "$proxy_port" || die "the proxy did not start"
+start_proxy "$delay_ms"
 
 # The proxy's round trip as curl sees it: time to the first byte of a small answer through the
 # proxy and straight from nginx, best of five (a new connection each time).

@@ -62,13 +62,10 @@ start_nginx "$work/nginx" "$work/www" "$unused_port" "" "
     access_log $log wire;
   }" || die "nginx did not start"
 wait_until 20 port_open "$port" || die "nginx does not listen on $port"
-capped_port=$(free_ports 1)
-python3 bench/delay_proxy.py "$capped_port" "$port" "$delay_ms" --mbit "$mbit" &
-stop_on_exit $!
-open_port=$(free_ports 1)
-python3 bench/delay_proxy.py "$open_port" "$port" "$delay_ms" &
-stop_on_exit $!
-wait_until 20 port_open "$capped_port" && wait_until 20 port_open "$open_port" || die "the proxies did not start"
+start_proxy "$delay_ms" --mbit "$mbit"
+capped_port=$proxy_port
+start_proxy "$delay_ms"
+open_port=$proxy_port
 
 # links [both]: the proxies a case runs through, as "NAME PORT" lines: the capped one, or the
 # other with --no-cap; both when asked (and not --no-cap).
@@ -133,18 +130,7 @@ PY
 fi
 # The small files: 512 B to 8 KiB of text, in folders of a hundred.
 if wants small || wants server; then
-  python3 - "$work/small" "$files" <<'PY'
-import os, random, sys
-folder, n = sys.argv[1], int(sys.argv[2])
-rng = random.Random(11)
-words = [b"rune", b"gate", b"sword", b"castle", b"siege", b"mana", b"clan"]
-for i in range(n):
-    path = os.path.join(folder, f"d{i // 100:03d}", f"f{i:05d}.dat")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    size = rng.randint(512, 8192)
-    with open(path, "wb") as f:
-        f.write(b" ".join(rng.choice(words) for _ in range(size // 4))[:size])
-PY
+  small_files "$work/small" "$files"
   publish "$work/small" "$work/www/small"
   small_store_s=$published_s
 fi
