@@ -208,6 +208,17 @@ log_since() { tail -n +$(($1 + 1)) "$access_log"; }
 requested() {  # MARK PATTERN: count of matching requests after MARK
   log_since "$1" | grep -cE "$2"
 }
+# fetched_once MARK: since MARK, the main folder's files each came once: the ones in no bundle
+# by their own copy, the others in their bundle, each bundle asked for once (206, or 200 from a
+# host that ignores Range).
+fetched_once() {
+  local unbundled bundles
+  read -r unbundled bundles < <(python3 -c 'import json, sys
+m = json.load(open(sys.argv[1]))
+print(sum("b" not in f for f in m["files"]), len(m.get("bundles", [])))' "$work/www/main/manifest.json")
+  [ "$(requested "$1" '^/main/files/.* 200 ')" -eq "$unbundled" ] &&
+    [ "$(requested "$1" '^/main/bundles/[0-9a-f]{2}/[0-9a-f]{64}\?? 20[06] ')" -eq "$bundles" ]
+}
 
 # same_files: every source file is in GAME with the same content.
 same_files() {
@@ -246,8 +257,7 @@ road_fresh() {
   shows_no_error || fail "the status line shows an error ($SHOT)"
   close_launcher
   same_files || fail "the game folder does not match the update"
-  local files; files=$(find "$work/source" -type f | wc -l)
-  [ "$(requested "$mark" '^/main/files/.* 200 ')" -eq "$files" ] || fail "not one download per file"
+  fetched_once "$mark" || fail "not one download per file"
   python3 - "$GAME/Runegate.cache" "$work/source" <<'EOF' || fail "Runegate.cache is not as written by the launcher"
 import hashlib, json, os, sys
 cache, src = sys.argv[1:]
@@ -535,8 +545,7 @@ road_https() {
   shows_no_error || fail "the status line shows an error ($SHOT)"
   close_launcher
   same_files || fail "the game folder does not match the update"
-  [ "$(requested "$mark" '^/main/files/.* 200 ')" -eq "$(find "$work/source" -type f | wc -l)" ] ||
-    fail "not one download per file"
+  fetched_once "$mark" || fail "not one download per file"
   stop_wine
 
   refused_update "https://localhost:$stranger_port/main/" stranger "an untrusted certificate was accepted"
@@ -1034,7 +1043,7 @@ road_mirror() {
     close_launcher
     same_files || fail "$name: the game folder does not match the update"
     [ "$(requested "$mark" '^/main/manifest\.json.* 200 ')" -eq 1 ] || fail "$name: the mirror's manifest was not read once"
-    [ "$(requested "$mark" '^/main/files/.* 200 ')" -eq "$files" ] || fail "$name: not one download per file from the mirror"
+    fetched_once "$mark" || fail "$name: not one download per file from the mirror"
     if [ "$name" = busy ]; then
       [ "$(requested "$mark" '^/manifest\.json.* 503 ')" -ge 1 ] || fail "busy: the 503 server was not asked for the manifest"
     fi
