@@ -856,8 +856,27 @@ sys.exit(1 if bad else 0)
 EOF
 }
 
-downloads_since() {  # MARK COUNT: whether COUNT game files have been sent whole since MARK
-  [ "$(requested "$1" '^/main/files/')" -ge "$2" ]
+downloads_since() {  # MARK COUNT: whether COUNT game files or bundle runs have been sent whole since MARK
+  [ "$(requested "$1" '^/main/(files|bundles)/')" -ge "$2" ]
+}
+
+# requests_left: the fewest requests that bring GAME in line with the main folder: one for each
+# file not as published and in no bundle, one for each bundle holding such files.
+requests_left() {
+  python3 - "$work/source" "$GAME" "$work/www/main/manifest.json" <<'EOF'
+import filecmp, json, os, sys
+source, game, manifest = sys.argv[1:]
+own, bundles = 0, set()
+for f in json.load(open(manifest))["files"]:
+    here = os.path.join(game, f["p"])
+    if os.path.isfile(here) and filecmp.cmp(os.path.join(source, f["p"]), here, shallow=False):
+        continue
+    if "b" in f:
+        bundles.add(f["b"])
+    else:
+        own += 1
+print(own + len(bundles))
+EOF
 }
 
 road_killed_update() {
@@ -873,11 +892,11 @@ road_killed_update() {
       rm -rf "$GAME" && cp -a "$BEFORE" "$GAME"
       left=$(still_old)
     fi
-    # After `after` files have been sent whole (nginx logs a request when it ends), at least
-    # one still to come, `delay` more: while checking, in the middle of a download, between
-    # two files or, when the rest was quick, at the end.
+    # After `after` downloads (a file's copy or a bundle run) have been sent whole (nginx logs
+    # a request when it ends), at least one still to come, `delay` more: while checking, in the
+    # middle of a download, between two files or, when the rest was quick, at the end.
     # (RANDOM read here, not in $(...): a subshell draws from a generator of its own.)
-    after=$((RANDOM % left))
+    after=$((RANDOM % $(requests_left)))
     ms=$((RANDOM % 1000))
     delay=$(printf '0.%03d' "$ms")
     mark=$(log_mark)
