@@ -33,15 +33,7 @@ make_work big-file
 echo "load average at start: $(load)"
 
 # The file: 64 KiB blocks, half random bytes and half text, so that gzip keeps about 55 %.
-mkdir -p "$work/source"
-python3 - "$work/source/archive.pak" "$mib" <<'PY'
-import random, sys
-r = random.Random(1)
-with open(sys.argv[1], "wb") as f:
-    for i in range(int(sys.argv[2]) * 16):
-        text = b"".join(b"entry %d value %d\n" % (i, r.randrange(1000)) for _ in range(1600))[:32768]
-        f.write(r.randbytes(32768) + text)
-PY
+big_archive "$work/source/archive.pak" "$mib"
 "$mkupdate" "$work/source" "$work/www/update" >"$work/mkupdate.log"
 gz_size=$(stat -c %s "$work/www/update/files/archive.pak.gz")
 

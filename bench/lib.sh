@@ -94,3 +94,17 @@ for i in range(n):
         f.write(b" ".join(rng.choice(words) for _ in range(size // 4))[:size])
 PY
 }
+
+# big_archive FILE MIB: MIB MiB of 64 KiB blocks, half random bytes and half text, so that gzip
+# keeps about 55 % (seeded: the same bytes every time).
+big_archive() {
+  mkdir -p "$(dirname "$1")"
+  python3 - "$1" "$2" <<'PY'
+import random, sys
+r = random.Random(1)
+with open(sys.argv[1], "wb") as f:
+    for i in range(int(sys.argv[2]) * 16):
+        text = b"".join(b"entry %d value %d\n" % (i, r.randrange(1000)) for _ in range(1600))[:32768]
+        f.write(r.randbytes(32768) + text)
+PY
+}

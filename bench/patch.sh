@@ -39,14 +39,7 @@ base="$base/update/"
 
 # The old version: 64 KiB blocks, half random bytes and half text, so gzip keeps about 55 %.
 mkdir -p "$work/old" "$work/new"
-python3 - "$work/old/archive.pak" "$mib" <<'EOF'
-import random, sys
-r = random.Random(1)
-with open(sys.argv[1], "wb") as f:
-    for i in range(int(sys.argv[2]) * 16):
-        text = b"".join(b"entry %d value %d\n" % (i, r.randrange(1000)) for _ in range(1600))[:32768]
-        f.write(r.randbytes(32768) + text)
-EOF
+big_archive "$work/old/archive.pak" "$mib"
 "$mkupdate" "$work/old" "$work/www/update" >"$work/mkupdate.log"
 
 edit() {  # edit CASE: the patched version of old/archive.pak into new/archive.pak

@@ -116,15 +116,7 @@ publish() {
 
 # The big file: 64 KiB blocks, half random bytes and half text, so that gzip keeps about 55 %.
 if wants fresh || wants insert || wants server; then
-  mkdir -p "$work/big"
-  python3 - "$work/big/archive.pak" "$mib" <<'PY'
-import random, sys
-r = random.Random(1)
-with open(sys.argv[1], "wb") as f:
-    for i in range(int(sys.argv[2]) * 16):
-        text = b"".join(b"entry %d value %d\n" % (i, r.randrange(1000)) for _ in range(1600))[:32768]
-        f.write(r.randbytes(32768) + text)
-PY
+  big_archive "$work/big/archive.pak" "$mib"
   publish "$work/big" "$work/www/big"
   big_store_s=$published_s
 fi
