@@ -13,11 +13,6 @@
 
 namespace runegate {
 
-// Members closer than this (compressed bytes between them) share a request: reading the gap
-// costs less than a round trip.
-constexpr std::int64_t runGapLimit = std::int64_t{1} << 20;
-// The most a run spans; a single member larger than this is a run of its own.
-constexpr std::int64_t runSpanLimit = std::int64_t{16} << 20;
 // No member lies past this in its bundle (mkupdate's bundles hold a few MiB), so that a host
 // that ignores Range sends no more than this before a run's last member ends.
 constexpr std::int64_t bundleReadLimit = std::int64_t{64} << 20;

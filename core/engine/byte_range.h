@@ -17,6 +17,13 @@ struct ByteRange {
     bool operator==(const ByteRange&) const = default;
 };
 
+// Wanted pieces of one object closer than this (bytes between them) are fetched in one range:
+// reading the gap costs less than another request's round trip.
+inline constexpr std::int64_t runGapLimit = std::int64_t{1} << 20;
+// The most bytes one range spans, so that a range cut off costs little and requests stay even;
+// a single piece larger than this is a range of its own.
+inline constexpr std::int64_t runSpanLimit = std::int64_t{16} << 20;
+
 // "bytes=<first>-<last>", the Range header's value.
 std::string rangeHeaderValue(ByteRange range);
 

@@ -3,6 +3,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "core/engine/byte_range.h"
 #include "core/engine/chunk_staging.h"
 #include "core/engine/count_reader.h"
 #include "core/engine/engine.h"
@@ -154,7 +155,7 @@ std::vector<MemberRun> planRuns(const std::vector<PackChunk>& chunks, const std:
         if (!needed[i]) continue;
         const std::int64_t begin = chunks[i].offset;
         const std::int64_t end = begin + chunks[i].member;
-        if (!runs.empty() && begin - runs.back().end < runGapMerged && end - runs.back().begin <= runMost) {
+        if (!runs.empty() && begin - runs.back().end < runGapLimit && end - runs.back().begin <= runSpanLimit) {
             runs.back().last = i + 1;
             runs.back().end = end;
         } else {

@@ -38,15 +38,11 @@ struct MemberRun {
     bool operator==(const MemberRun&) const = default;
 };
 
-// Two runs closer than this are one: the gap costs less than another request's round trip.
-inline constexpr std::int64_t runGapMerged = std::int64_t{1} << 20;
-// The most bytes a run takes, so that a run cut off costs little and requests stay even.
-inline constexpr std::int64_t runMost = std::int64_t{16} << 20;
 // What a request and its response head are worth in bytes.
 inline constexpr std::int64_t requestCost = 2048;
 
 // The runs that fetch every member for which needed is true, in order: a gap of fewer than
-// runGapMerged bytes is fetched with its neighbours, and no run grows past runMost bytes.
+// runGapLimit bytes is fetched with its neighbours, and no run grows past runSpanLimit bytes.
 std::vector<MemberRun> planRuns(const std::vector<PackChunk>& chunks, const std::vector<bool>& needed);
 
 // Whether the runs (with requestCost each) cost at most three quarters of the gzip copy of
