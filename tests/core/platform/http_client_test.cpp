@@ -55,18 +55,29 @@ TEST_F(HttpClientTest, ReadsBodyAndSendsHeaders) {
 TEST_F(HttpClientTest, LargeBodiesArriveWholeAndInOrder) {
     std::string lines;
     for (int i = 0; lines.size() < 4 * 1024 * 1024; ++i) lines += "line " + std::to_string(i) + "\n";
+    // Pieces of 7 bytes read a smaller body: a read is a round of system calls, and a
+    // million of them take minutes under Wine without crossing more kinds of boundary.
+    const std::string head = lines.substr(0, 64 * 1024);
     server.route("/plain", respondWith(200, lines));
     server.route("/coded", gzipEncoded(lines));
-    for (std::string path : {"/plain", "/coded"}) {
-        for (std::size_t piece : {7, 4093, 300000}) {
-            SCOPED_TRACE(path + " in pieces of " + std::to_string(piece));
-            auto r = get(path);
-            ASSERT_TRUE(r) << r.error().text();
-            std::optional<Error> error;
-            std::string got = readAll(*r->body, &error, piece);
-            EXPECT_FALSE(error);
-            EXPECT_TRUE(got == lines) << got.size() << " bytes of " << lines.size();
-        }
+    server.route("/plain-head", respondWith(200, head));
+    server.route("/coded-head", gzipEncoded(head));
+    const struct {
+        std::string path;
+        std::size_t piece;
+        const std::string& body;
+    } cases[] = {
+        {"/plain-head", 7, head}, {"/plain", 4093, lines}, {"/plain", 300000, lines},
+        {"/coded-head", 7, head}, {"/coded", 4093, lines}, {"/coded", 300000, lines},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " in pieces of " + std::to_string(c.piece));
+        auto r = get(c.path);
+        ASSERT_TRUE(r) << r.error().text();
+        std::optional<Error> error;
+        std::string got = readAll(*r->body, &error, c.piece);
+        EXPECT_FALSE(error);
+        EXPECT_TRUE(got == c.body) << got.size() << " bytes of " << c.body.size();
     }
 }
 
