@@ -287,6 +287,8 @@ TEST_F(UpdateRunTest, AfterARefusalPlayStartsTheLastVerifiedExecutable) {
     ASSERT_EQ(outcome().settings.GameExe, "system/game.exe");
 
     // The next start, with the built-in settings, meets another document under serial 5.
+    // The first run's news task reads through the engine: it ends before the engine goes.
+    joinTasks();
     launcher.engine.reset();
     launcher.settings.set(startupSettings({}));
     postChange([](UiState& s) { s.settings = startupSettings({}); }, false);
