@@ -802,18 +802,6 @@ EOF
   cp -a "$GAME" "$BEFORE"
 }
 
-# still_old: how many published files GAME doesn't hold as published yet.
-still_old() {
-  python3 - "$work/source" "$GAME" <<'EOF'
-import filecmp, os, sys
-source, game = sys.argv[1:]
-print(sum(1 for folder, _, names in os.walk(source) for name in names
-          if not (os.path.isfile(os.path.join(game, os.path.relpath(os.path.join(folder, name), source))) and
-                  filecmp.cmp(os.path.join(folder, name),
-                              os.path.join(game, os.path.relpath(os.path.join(folder, name), source)), shallow=False))))
-EOF
-}
-
 # old_or_new killed|final: after a kill, every file of GAME but the launcher's own is wholly
 # as in BEFORE or as published (temporaries aside), nothing of BEFORE is gone, and a cache,
 # if there is one, is a JSON object. At the end, moreover: every published file as published
@@ -887,16 +875,16 @@ road_killed_update() {
   old_game
   local round left after ms delay mark state
   for ((round = 1; round <= rounds; round++)); do
-    left=$(still_old)
+    left=$(requests_left)
     if [ "$left" -eq 0 ]; then  # the last round finished the update: start from the old copy again
       rm -rf "$GAME" && cp -a "$BEFORE" "$GAME"
-      left=$(still_old)
+      left=$(requests_left)
     fi
     # After `after` downloads (a file's copy or a bundle run) have been sent whole (nginx logs
     # a request when it ends), at least one still to come, `delay` more: while checking, in the
     # middle of a download, between two files or, when the rest was quick, at the end.
     # (RANDOM read here, not in $(...): a subshell draws from a generator of its own.)
-    after=$((RANDOM % $(requests_left)))
+    after=$((RANDOM % left))
     ms=$((RANDOM % 1000))
     delay=$(printf '0.%03d' "$ms")
     mark=$(log_mark)
