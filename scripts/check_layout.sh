@@ -5,7 +5,12 @@
 #    none of them is in app/, which reaches the window only through launcher.window's calls
 #    and the changes it posts (ui_state.h);
 #  - the rooms of core/ stand on each other in one order (the list below): none includes a
-#    room above it, so the documents, paths, JSON, cache and hashing code stands below the engine.
+#    room above it, so the documents, paths, JSON, cache and hashing code stands below the engine;
+#  - so do the engine's own rooms: the log, transport and placing stand below the ways of
+#    fetching a file and the check, those below the run, and only api/ (Engine) includes the run;
+#    nothing outside the engine but its tests includes the run;
+#  - Windows headers are followed through includes: a file off the list may not reach one
+#    through a header of ours either.
 # Prints each offending line and fails when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +29,7 @@ windows_files=(
   'tests/launcher/*'                 # the launcher's tests (Windows only)
   'tests/e2e/hold_file.cpp'          # holds a game file open the Windows way
   'tests/support/socket.cpp'         # sockets for the scripted server on either system
-  'tests/core/engine/download_test.cpp'     # a file held open by another handle
+  'tests/core/engine/fetch/download_test.cpp'     # a file held open by another handle
   'tests/core/platform/folder_lock_test.cpp'  # a lock held by another process
   'tests/tools/*_windows.cpp'        # the tools started the Windows way under Wine
 )
@@ -53,6 +58,19 @@ declare -A core_rooms=(
   [engine]='platform ini json hashing paths cache documents store signing'
 )
 
+# Each room of core/engine/ and the engine rooms it may include besides its own.
+declare -A engine_rooms=(
+  [progress]=''
+  [log]=''
+  [transport]='log'
+  [placing]=''
+  [check]='placing progress'
+  [fetch]='transport placing log'
+  [documents]='transport log'
+  [run]='fetch check placing transport log progress'
+  [api]='run fetch check placing documents transport log progress'
+)
+
 status=0
 for room in $(git ls-files core | cut -d/ -f2 | sort -u); do
   [ -f "core/$room" ] && continue  # a file at core/'s top (version.h, CMakeLists.txt)
@@ -74,6 +92,32 @@ for room in $(git ls-files core | cut -d/ -f2 | sort -u); do
   done < <(git grep --untracked -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"cmd/' -- "core/$room/" || true)
 done
 
+for path in $(git ls-files --others --exclude-standard --cached core/engine); do
+  room=$(cut -d/ -f3 <<<"$path")
+  if [ "$room" = "$(basename "$path")" ]; then
+    echo "layout: core/engine/$room lies outside the engine's rooms (put it in the room of its job)" >&2
+    status=1
+    continue
+  fi
+  if [ -z "${engine_rooms[$room]+set}" ]; then
+    echo "layout: core/engine/$room/ is not a known room (add it to engine_rooms with what it may include)" >&2
+    status=1
+    continue
+  fi
+  allowed_rooms="$room ${engine_rooms[$room]}"
+  while IFS= read -r hit; do
+    included=$(sed -E 's|.*#[[:space:]]*include[[:space:]]*"core/engine/([a-z_]+)/.*|\1|' <<<"$hit")
+    [[ " $allowed_rooms " == *" $included "* ]] && continue
+    echo "layout: core/engine/$room/ includes a room above it: $path:$hit" >&2
+    status=1
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/engine/' "$path" || true)
+done
+
+while IFS= read -r hit; do
+  echo "layout: only the engine includes its run: $hit" >&2
+  status=1
+done < <(git grep --untracked -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/engine/run/' -- cmd tools bench fuzz || true)
+
 while IFS= read -r hit; do
   echo "layout: app/ includes window/: $hit" >&2
   status=1
@@ -85,5 +129,39 @@ while IFS= read -r hit; do
   status=1
 done < <(git grep --untracked -niE "$windows_header" -- '*.cpp' '*.h' '*.c' '*.rc' || true)
 
-[ "$status" -eq 0 ] && echo "layout: app/ and window/ apart, Windows headers where they belong, core/'s rooms in order"
+# The same rule through our own headers: a file off the list that includes, at any depth, a
+# header that includes a Windows header reaches Windows as surely as by a direct include.
+while IFS= read -r line; do
+  allowed "${line%%:*}" && continue
+  echo "layout: Windows header reached through includes: $line" >&2
+  status=1
+done < <(git ls-files --others --exclude-standard --cached -- '*.cpp' '*.h' '*.c' | python3 -c '
+import re, sys
+windows = re.compile(sys.argv[1].replace("[[:space:]]", r"\s"), re.I)
+quoted = re.compile(r"^\s*#\s*include\s*\"([^\"]+)\"")
+files = [f.strip() for f in sys.stdin if f.strip()]
+known = set(files)
+direct, deps = {}, {}
+for f in files:
+    try:
+        text = open(f, encoding="utf-8", errors="replace").read().splitlines()
+    except OSError:
+        continue
+    direct[f] = any(windows.match(l) for l in text)
+    deps[f] = [m.group(1) for l in text if (m := quoted.match(l)) and m.group(1) in known]
+def reaches(f, seen):
+    # The header that f includes through which a Windows header is reached, if any.
+    for d in deps.get(f, []):
+        if d not in seen:
+            seen.add(d)
+            if direct.get(d) or reaches(d, seen):
+                return d
+    return None
+for f in files:
+    via = None if direct.get(f) else reaches(f, set())
+    if via:
+        print(f + ": through " + via)
+' "$windows_header")
+
+[ "$status" -eq 0 ] && echo "layout: app/ and window/ apart, Windows headers where they belong, core/'s and the engine's rooms in order"
 exit "$status"

@@ -13,7 +13,7 @@
 #include "cmd/Runegate/win32/process.h"
 #include "cmd/Runegate/win32/windows_path.h"
 #include "cmd/Runegate/window/window.h"
-#include "core/engine/run_lines.h"
+#include "core/engine/api/run_lines.h"
 #include "core/platform/utf16.h"
 
 using namespace runegate;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/engine/engine.h"
+#include "core/engine/api/engine.h"
 #include "core/platform/sha256.h"
 #include "support/gzip.h"
 #include "support/temp_dir.h"

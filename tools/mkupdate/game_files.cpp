@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/engine/side_files.h"
+#include "core/engine/placing/side_files.h"
 #include "core/paths/paths.h"
 #include "core/paths/windows_names.h"
 #include "tools/mkupdate/utf8_paths.h"

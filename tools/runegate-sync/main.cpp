@@ -13,10 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine/engine.h"
-#include "core/engine/outcome.h"
-#include "core/engine/run_lines.h"
-#include "core/engine/rate_limiter.h"
+#include "core/engine/api/engine.h"
+#include "core/engine/api/outcome.h"
+#include "core/engine/api/run_lines.h"
+#include "core/engine/transport/address_list.h"
+#include "core/engine/transport/rate_limiter.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
 #include "core/signing/public_key.h"

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "core/engine/engine.h"
+#include "core/engine/api/engine.h"
 
 namespace runegate::sync {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "core/engine/transfer_rate.h"
+#include "core/engine/api/transfer_rate.h"
 #include "tools/runegate-sync/progress_display.h"
 
 namespace runegate::sync {

@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "core/engine/address_list.h"
-#include "core/engine/rate_limiter.h"
+#include "core/engine/transport/address_list.h"
+#include "core/engine/transport/rate_limiter.h"
 #include "core/platform/fs.h"
 
 namespace runegate {

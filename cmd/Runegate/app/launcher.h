@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/engine.h"
+#include "core/engine/api/engine.h"
 
 namespace runegate {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/engine/engine.h"
+#include "core/engine/api/engine.h"
 
 namespace runegate {
 

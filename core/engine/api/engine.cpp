@@ -1,0 +1,62 @@
+#include "core/engine/api/engine.h"
+
+#include <thread>
+
+#include "core/engine/api/engine_state.h"
+#include "core/engine/documents/document_fetch.h"
+#include "core/engine/fetch/launcher_download.h"
+#include "core/engine/run/sync_run.h"
+#include "core/platform/fs.h"
+
+namespace runegate {
+
+Engine::Engine() : state_(std::make_unique<State>(*this)) {}
+
+Engine::~Engine() = default;
+
+std::unique_ptr<Engine> NewEngine(std::string root, std::string baseURL) {
+    auto e = std::make_unique<Engine>();
+    e->CacheFile = joinPath(root, "Runegate.cache");
+    e->TrustFile = joinPath(root, "Runegate.trust");
+    e->Root = std::move(root);
+    e->BaseURL = std::move(baseURL);
+    e->HTTP = newHttpClient();
+    e->RetryWait = [](std::chrono::seconds s) { std::this_thread::sleep_for(s); };
+    return e;
+}
+
+// With keys (or a key trusted earlier), only the signed copy is read. Without, the manifest
+// is read as it comes; one that says its folder is signed is read again from the signed copy,
+// whose key is then trusted from here on.
+Result<Manifest> Engine::FetchManifest(const Context& ctx) {
+    const Transport transport = state_->transport(*this);
+    return DocumentFetch(transport, state_->sources, {BaseURL, PublicKeys, TrustFile, state_->trust}).manifest(ctx);
+}
+
+Result<std::vector<NewsItem>> Engine::FetchNews(const Context& ctx, const std::string& reference) {
+    const Transport transport = state_->transport(*this);
+    return DocumentFetch(transport, state_->sources, {BaseURL, PublicKeys, TrustFile, state_->trust}).news(ctx, reference);
+}
+
+std::optional<Settings> Engine::KeptSettings() {
+    const Transport transport = state_->transport(*this);
+    return DocumentFetch(transport, state_->sources, {BaseURL, PublicKeys, TrustFile, state_->trust}).keptSettings();
+}
+
+SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full) {
+    std::lock_guard lock(state_->run);
+    state_->downloadRate.setRate(DownloadLimit);
+    const Transport transport = state_->transport(*this);
+    RunSettings settings{Root, CheckThreads, Transfers, RetryWait, state_->freeSpace, OnProgress};
+    return SyncRun(std::move(settings), transport, state_->sources, state_->cache, state_->stagingRoom)
+        .run(ctx, manifest, full);
+}
+
+Status Engine::DownloadUpdater(const Context& ctx, const Manifest& manifest, const std::string& dest,
+                               const std::function<void(std::int64_t, std::int64_t)>& onProgress) {
+    state_->downloadRate.setRate(DownloadLimit);
+    const Transport transport = state_->transport(*this);
+    return downloadLauncher(transport, state_->sources.filesFor(manifest.Mirrors), ctx, manifest, dest, onProgress);
+}
+
+}  // namespace runegate

@@ -1,0 +1,107 @@
+#include <ctime>
+
+#include "core/engine/documents/document_fetch.h"
+
+#include "core/paths/url.h"
+#include "core/platform/limit_reader.h"
+#include "core/platform/text_reader.h"
+#include "core/signing/signed_document.h"
+
+namespace runegate {
+
+namespace {
+
+constexpr auto manifestTimeLimit = std::chrono::seconds(20);
+constexpr std::int64_t manifestByteLimit = 64 * 1024 * 1024;
+constexpr auto newsTimeLimit = std::chrono::seconds(15);
+constexpr std::int64_t newsByteLimit = 4 * 1024 * 1024;
+
+// A query that differs every second, so no cache between here and the server answers.
+std::string timeQuery() { return "?t=" + std::to_string(static_cast<long long>(std::time(nullptr))); }
+
+// What the log keeps of a manifest just read.
+std::string describe(const Manifest& m, const std::string& from) {
+    std::string text = "manifest from " + from + ": " + std::to_string(m.Files.size()) + " files, generated " +
+                       clipped(m.Generated, 64) + (m.Signed.empty() ? ", unsigned" : ", signed");
+    for (const std::string& mirror : m.Mirrors) text += ", mirror " + clipped(mirror);
+    return text;
+}
+
+// A manifest that can't be read, whichever way it came.
+Error badManifest(const Error& cause) { return Error::wrap("bad manifest: ", cause); }
+
+// A verified manifest binds the folder to its channel: the first named one is kept (a folder
+// signed before channels existed is on the default one until then), and from then on only
+// manifests for it are taken. Its settings are kept for when a later update is refused.
+Status takeManifest(const Manifest& manifest, const std::string& address, TrustState& state) {
+    if (!manifest.Channel.empty() && !isChannelName(manifest.Channel))
+        return fail(refusal("the update names no valid channel"));
+    auto kept = state.channels.find(address);
+    if (kept != state.channels.end() && kept->second != manifest.Channel)
+        return fail(refusal("the update is for another channel (" +
+                            (manifest.Channel.empty() ? std::string("the default") : manifest.Channel) + ", not " +
+                            kept->second + ")"));
+    if (!manifest.Channel.empty()) state.channels[address] = manifest.Channel;
+    state.settings[address] = manifest.Settings;
+    return {};
+}
+
+}  // namespace
+
+// With keys (or a key trusted earlier), only the signed copy is read. Without, the manifest
+// is read as it comes; one that says its folder is signed is read again from the signed copy,
+// whose key is then trusted from here on.
+Result<Manifest> DocumentFetch::manifest(const Context& ctx) {
+    sources_.restartDocuments();  // each run tries the main address first again
+    auto keys = trustedKeys();
+    if (!keys) return fail(keys.error());
+    if (keys->empty()) {
+        auto response = transport_.getFrom(ctx, sources_.documents(), Request{"manifest.json", timeQuery(), manifestTimeLimit});
+        if (!response) return fail(response.error());
+        LimitReader body(*response->response.body, manifestByteLimit);
+        auto manifest = decodeManifest(body);
+        if (!manifest) return fail(badManifest(manifest.error()));
+        if (manifest->Signed.empty()) {
+            transport_.log(describe(*manifest, sources_.servedBy()));
+            return manifest;
+        }
+    }
+    Manifest manifest;
+    auto take = [&](std::string_view payload, const std::string& address, TrustState& state) -> Status {
+        TextReader body(payload);
+        auto decoded = decodeManifest(body);
+        if (!decoded) return fail(badManifest(decoded.error()));
+        if (auto taken = takeManifest(*decoded, address, state); !taken) return taken;
+        manifest = std::move(*decoded);
+        return {};
+    };
+    auto fetched = fetchSigned(ctx, "manifest.json", "manifest", manifestTimeLimit, manifestByteLimit, std::move(*keys), take);
+    if (!fetched) return fail(fetched.error());
+    transport_.log(describe(manifest, sources_.servedBy()));
+    return manifest;
+}
+
+Result<std::vector<NewsItem>> DocumentFetch::news(const Context& ctx, const std::string& reference) {
+    const std::string& ref = reference.empty() ? std::string("news.json") : reference;
+    auto keys = trustedKeys();
+    if (!keys) return fail(keys.error());
+    if (!keys->empty()) {
+        std::vector<NewsItem> news;
+        auto take = [&](std::string_view payload, const std::string&, TrustState&) -> Status {
+            TextReader body(payload);
+            auto decoded = decodeNews(body);
+            if (!decoded) return fail(decoded.error());
+            news = std::move(*decoded);
+            return {};
+        };
+        auto fetched = fetchSigned(ctx, ref, "news", newsTimeLimit, newsByteLimit, std::move(*keys), take);
+        if (!fetched) return fail(fetched.error());
+        return news;
+    }
+    auto response = transport_.getFrom(ctx, sources_.documents(), Request{ref, timeQuery(), newsTimeLimit});
+    if (!response) return fail(response.error());
+    LimitReader body(*response->response.body, newsByteLimit);
+    return decodeNews(body);
+}
+
+}  // namespace runegate

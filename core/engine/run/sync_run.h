@@ -1,0 +1,61 @@
+#pragma once
+// One synchronisation run: the files checked, the needed ones planned (the room they need,
+// which travel together in bundle runs) and scheduled on the download workers, each under the
+// retry rules, and the staging folder left with what the files not in place still need.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/documents/manifest.h"
+#include "core/engine/fetch/fetch_tools.h"
+#include "core/engine/placing/local_cache.h"
+#include "core/engine/progress/progress.h"
+#include "core/engine/progress/sync_result.h"
+#include "core/engine/run/retry.h"
+#include "core/engine/run/room_check.h"
+#include "core/engine/transport/sources.h"
+
+namespace runegate {
+
+class DownloadBoard;
+struct BundleRun;
+
+// The engine's settings for a run.
+struct RunSettings {
+    const std::string& root;  // the game folder
+    unsigned checkThreads;    // 0: one per core
+    unsigned transfers;       // downloads in flight at once
+    RetryWaitFn retryWait;
+    FreeSpaceFn freeSpace;
+    ProgressFn report;  // may be empty
+};
+
+class SyncRun {
+public:
+    SyncRun(RunSettings settings, const Transport& transport, Sources& sources, LocalCache& cache,
+            StagingRoom& staging);
+
+    // Checks every file, then downloads what is missing or differs.
+    SyncResult run(const Context& ctx, const Manifest& manifest, bool full);
+
+private:
+    SyncResult downloadFiles(const Context& ctx, const FetchTools& tools, const std::vector<FileEntry>& needed,
+                             const std::vector<std::string>& bundles);
+    // One work item of the board, taken by a worker.
+    void fetchFile(const Context& ctx, const FetchTools& tools, std::size_t i, DownloadBoard& board,
+                   const std::string& rel, const FileEntry& entry);
+    void fetchBundle(const Context& ctx, const FetchTools& tools, const BundleRun& run, DownloadBoard& board,
+                     const std::vector<std::string>& names, const std::vector<FileEntry>& needed);
+    void report(const Progress& progress) const;
+
+    RunSettings settings_;
+    const Transport& transport_;
+    Sources& sources_;
+    LocalCache& cache_;
+    StagingRoom& staging_;
+    std::atomic<std::int64_t> bytesReceived_{0};  // in the download phase, for the log
+};
+
+}  // namespace runegate
