@@ -6,6 +6,7 @@
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/app/config.h"
 #include "cmd/Runegate/app/update_run.h"
+#include "core/engine/transfer_rate.h"
 #include "core/platform/fs.h"
 #include "launcher_fixture.h"
 #include "support/update_fixture.h"
@@ -55,7 +56,7 @@ protected:
     // The fixture's engine as the process's one engine, retrying downloads without pauses.
     void useEngineWithoutRetryPauses() {
         launcher.engine = std::move(UpdateFixture::engine);
-        launcher.engine->OnProgress = progressSink;
+        launcher.engine->OnProgress = newProgressSink();
         launcher.engine->RetryWait = [](std::chrono::seconds) {};
     }
     void serveManifest(const std::vector<FileEntry>& files, const std::string& members = "") {
@@ -362,6 +363,7 @@ TEST_F(SettingsTest, ProgressReportFillsTheProgressArea) {
     refresh(true);
     int before = repaints();
     setStatus("Connecting to update server...", true);
+    auto progressSink = newProgressSink();
     progressSink(Progress{"Downloading 1 / 2", "system/l2.exe", 30, 60, 90, 60});
     const UiState& s = shown();
     EXPECT_EQ(s.status, "Downloading 1 / 2");
@@ -380,6 +382,7 @@ TEST_F(SettingsTest, DownloadReportsShowSpeedAndTimeLeftAndCheckingClearsThem) {
         return Progress{downloading ? "Downloading 1 / 1" : "Checking files 1 / 1", "big.pak", done, 4'000'000,
                         done, 4'000'000, downloading};
     };
+    auto progressSink = newProgressSink();
     progressSink(report(false, 0));
     progressSink(report(true, 0));
     EXPECT_EQ(shown().speed, "") << "nothing measured yet";
@@ -394,6 +397,32 @@ TEST_F(SettingsTest, DownloadReportsShowSpeedAndTimeLeftAndCheckingClearsThem) {
     now += std::chrono::milliseconds(100);
     progressSink(report(true, 100'000));
     EXPECT_EQ(shown().speed, "") << "measured afresh";
+}
+
+TEST_F(SettingsTest, EachSinkMeasuresItsOwnDownloadRate) {
+    auto now = std::chrono::steady_clock::time_point(std::chrono::hours(4000));
+    launcher.clock = [&now] { return now; };
+    auto downloaded = [](std::int64_t done) {
+        return Progress{"Downloading 1 / 1", "big.pak", done, 4'000'000, done, 4'000'000, true};
+    };
+    TransferRate firstAlone;  // what the first sink's reports give on their own
+    auto first = newProgressSink();
+    auto firstReports = [&](std::int64_t done) {
+        firstAlone.update(done, now);
+        first(downloaded(done));
+    };
+    firstReports(0);
+    now += std::chrono::seconds(1);
+    firstReports(500'000);
+    ASSERT_NE(shown().speed, "");
+
+    // Another engine's download starting over from nothing, between two of the first's reports.
+    auto second = newProgressSink();
+    second(downloaded(0));
+    EXPECT_EQ(shown().speed, "") << "a new sink has measured nothing yet";
+    now += std::chrono::seconds(1);
+    firstReports(1'500'000);
+    EXPECT_EQ(shown().speed, speedAndTimeLeft(firstAlone, 2'500'000));
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(WndProcTest, CursorIsTheHandOverAUsableButton) {
         postChange([&row](UiState& s) { s.settings.WebsiteURL = row.website; }, false);
         takePosted();
         // The pointer onto the button, or off every button.
-        const POINT at = row.hover == -1 ? POINT{100, 100} : POINT{buttons[row.hover].L, buttons[row.hover].T};
+        const POINT at = row.hover == -1 ? POINT{100, 100} : POINT{buttons[row.hover].at.L, buttons[row.hover].at.T};
         send(WM_MOUSEMOVE, at.x, at.y);
         ASSERT_EQ(hover(), row.hover);
         SetCursor(nullptr);

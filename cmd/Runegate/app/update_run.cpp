@@ -1,5 +1,8 @@
 #include "cmd/Runegate/app/update_run.h"
 
+#include <memory>
+#include <mutex>
+
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/news.h"
 #include "cmd/Runegate/app/self_update.h"
@@ -15,10 +18,6 @@
 namespace runegate {
 
 namespace {
-
-// How fast the download phase goes. Only progressSink uses it, and the engine makes its
-// reports one at a time.
-TransferRate downloadRate;
 
 // clearBusy is the last thing a run does, however it ends.
 struct BusyGuard {
@@ -49,6 +48,69 @@ void endWithoutServer(const std::string& status, const std::string& why,
     postChange([](UiState& s) { s.newsMessage = "News unavailable."; }, false);
 }
 
+// The process's one engine, made by the first configured run with the INI's settings and
+// kept for the runs after it.
+Engine& processEngine(const std::vector<P256Point>& keys) {
+    if (!launcher.engine) {
+        launcher.engine = NewEngine(launcher.exeDir, launcher.updateURL);
+        launcher.engine->PublicKeys = keys;
+        launcher.engine->Mirrors = launcher.mirrors;
+        launcher.engine->Log = launcher.log;
+        launcher.engine->DownloadLimit = launcher.downloadLimit;
+        launcher.engine->OnProgress = newProgressSink();
+    }
+    return *launcher.engine;
+}
+
+// The game folder is synchronised, or failed to be: the progress area goes, and the outcome
+// is logged and shown; PLAY usable either way.
+void endWithSync(const SyncResult& result, bool full, std::chrono::steady_clock::time_point start) {
+    postChange(
+        [](UiState& s) {
+            s.showProgress = false;
+            s.fileName.clear();
+            s.speed.clear();
+        },
+        false);
+    logEnd(launcher.log.get(), outcomeText(result, full), start);
+    setStatus(outcomeText(result, full, shortErr), result.error.has_value());
+    allowPlay();
+}
+
+// One engine's progress reports turned into what the window shows. The engine reports from
+// its run's thread and from its download workers, and one engine serves every run of the
+// process: the rate is this sink's own, and every report updates and reads it under mu_.
+class ProgressSink {
+public:
+    void report(const Progress& p);
+
+private:
+    std::mutex mu_;
+    TransferRate downloadRate_;  // how fast the download phase goes; report alone, under mu_
+};
+
+void ProgressSink::report(const Progress& p) {
+    std::lock_guard lock(mu_);
+    if (p.Downloading) {
+        downloadRate_.update(p.AllDone, launcher.clock());
+    } else {
+        downloadRate_ = TransferRate{};  // the checking phase: a download to come starts afresh
+    }
+    postChange(
+        [status = p.Status, fileName = p.FileName, fileFrac = frac(p.FileDone, p.FileTotal),
+         totalFrac = frac(p.AllDone, p.AllTotal),
+         speed = p.Downloading ? speedAndTimeLeft(downloadRate_, p.AllTotal - p.AllDone) : ""](UiState& s) {
+            s.status = status;
+            s.statusIsError = false;
+            s.showProgress = true;
+            s.fileName = fileName;
+            s.fileFrac = fileFrac;
+            s.totalFrac = totalFrac;
+            s.speed = speed;
+        },
+        false);
+}
+
 }  // namespace
 
 void updateRun(bool updated, bool full) {
@@ -74,21 +136,14 @@ void updateRun(bool updated, bool full) {
     if (!keys)
         return endWithoutServer(refusalText("PublicKey in Runegate.ini is not a key"),
                                 keys.error().text(), start);
-    if (!launcher.engine) {
-        launcher.engine = NewEngine(launcher.exeDir, launcher.updateURL);
-        launcher.engine->PublicKeys = *keys;
-        launcher.engine->Mirrors = launcher.mirrors;
-        launcher.engine->Log = launcher.log;
-        launcher.engine->DownloadLimit = launcher.downloadLimit;
-        launcher.engine->OnProgress = progressSink;
-    }
-    logAddresses(launcher.log.get(), *launcher.engine);
+    Engine& engine = processEngine(*keys);
+    logAddresses(launcher.log.get(), engine);
     setStatus("Connecting to update server...", false);
 
-    auto manifest = launcher.engine->FetchManifest(Context::background());
+    auto manifest = engine.FetchManifest(Context::background());
     if (!manifest && manifest.error().is(errRefused())) {
         // PLAY starts what the last verified manifest named, not the built-in default.
-        if (auto kept = launcher.engine->KeptSettings()) applySettings(*kept);
+        if (auto kept = engine.KeptSettings()) applySettings(*kept);
     }
     if (!manifest) return endWithoutServer(fetchFailureText(manifest.error()), manifest.error().text(), start);
     applySettings(manifest->Settings);
@@ -102,17 +157,7 @@ void updateRun(bool updated, bool full) {
             launcher.log->write("self-update failed, the game files go on: " + handedOver.error().text());
     }
 
-    SyncResult result = launcher.engine->Sync(Context::background(), *manifest, full);
-    postChange(
-        [](UiState& s) {
-            s.showProgress = false;
-            s.fileName.clear();
-            s.speed.clear();
-        },
-        false);
-    logEnd(launcher.log.get(), outcomeText(result, full), start);
-    setStatus(outcomeText(result, full, shortErr), result.error.has_value());
-    allowPlay();
+    endWithSync(engine.Sync(Context::background(), *manifest, full), full, start);
 }
 
 void applySettings(const Settings& s) {
@@ -128,25 +173,9 @@ void applySettings(const Settings& s) {
     postChange([current](UiState& state) { state.settings = current; }, false);
 }
 
-void progressSink(const Progress& p) {
-    if (p.Downloading) {
-        downloadRate.update(p.AllDone, launcher.clock());
-    } else {
-        downloadRate = TransferRate{};  // the checking phase: a download to come starts afresh
-    }
-    postChange(
-        [status = p.Status, fileName = p.FileName, fileFrac = frac(p.FileDone, p.FileTotal),
-         totalFrac = frac(p.AllDone, p.AllTotal),
-         speed = p.Downloading ? speedAndTimeLeft(downloadRate, p.AllTotal - p.AllDone) : ""](UiState& s) {
-            s.status = status;
-            s.statusIsError = false;
-            s.showProgress = true;
-            s.fileName = fileName;
-            s.fileFrac = fileFrac;
-            s.totalFrac = totalFrac;
-            s.speed = speed;
-        },
-        false);
+std::function<void(const Progress&)> newProgressSink() {
+    auto sink = std::make_shared<ProgressSink>();
+    return [sink](const Progress& p) { sink->report(p); };
 }
 
 void clearBusy() {

@@ -1,5 +1,7 @@
 #include "cmd/Runegate/win32/bring_forward.h"
 
+#include <windows.h>
+
 namespace runegate {
 
 namespace {
@@ -17,7 +19,7 @@ HWND windowOf(const wchar_t* className, DWORD processId) {
 
 }  // namespace
 
-bool bringForward(const wchar_t* className, DWORD processId) {
+bool bringForward(const wchar_t* className, std::uint32_t processId) {
     HWND w = windowOf(className, processId);
     if (w == nullptr) return false;
     if (IsIconic(w)) ShowWindow(w, SW_RESTORE);

@@ -6,7 +6,7 @@ namespace runegate {
 
 int hitButton(int x, int y) {
     for (int i = 0; i < buttonCount; ++i) {
-        if (buttons[i].has(x, y)) return i;
+        if (buttons[i].at.has(x, y)) return i;
     }
     return -1;
 }

@@ -16,14 +16,29 @@ struct rect {
     constexpr bool has(int x, int y) const { return L <= x && x < R && T <= y && y < B; }
 };
 
-inline constexpr std::array<rect, buttonCount> buttons{{
-    {918, 8, 948, 36},     // btnClose
-    {886, 8, 916, 36},     // btnMinimize
-    {676, 330, 916, 356},  // btnWebsite
-    {676, 362, 916, 388},  // btnRegister
-    {676, 394, 916, 420},  // btnFullCheck
-    {732, 454, 932, 526},  // btnPlay
+// A button and where it lies.
+struct ButtonPlace {
+    ButtonId id;
+    rect at;
+};
+
+// Drawing and hit-testing look a button up by its id: buttons[id].at.
+inline constexpr std::array<ButtonPlace, buttonCount> buttons{{
+    {btnClose, {918, 8, 948, 36}},
+    {btnMinimize, {886, 8, 916, 36}},
+    {btnWebsite, {676, 330, 916, 356}},
+    {btnRegister, {676, 362, 916, 388}},
+    {btnFullCheck, {676, 394, 916, 420}},
+    {btnPlay, {732, 454, 932, 526}},
 }};
+
+// Every row at its id's index; a row missing at the end would be a zero {btnClose, {}}.
+static_assert([] {
+    for (int i = 0; i < buttonCount; ++i) {
+        if (buttons[i].id != i) return false;
+    }
+    return true;
+}());
 
 // The first button whose rectangle holds (x, y), or -1.
 int hitButton(int x, int y);

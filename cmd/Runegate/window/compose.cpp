@@ -48,7 +48,7 @@ void newsItems(Canvas& canvas, const UiState& state) {
 
 // Minimise, then close: a tint behind the glyph under the pointer.
 void windowControl(Canvas& canvas, const UiState& state, int index, std::string_view glyph, Colour tint) {
-    const rect& r = buttons[index];
+    const rect& r = buttons[index].at;
     if (state.hover == index) fill(canvas, r.L, r.T, r.R, r.B, 220, tint);
     text(canvas, glyph, r.L, r.T, r.R, r.B, "sys", alignCentre, theme::light);
 }
@@ -85,7 +85,7 @@ void render(Canvas& canvas, const UiState& state) {
 }
 
 void smallButton(Canvas& canvas, const UiState& state, int index, std::string_view label) {
-    const rect& r = buttons[index];
+    const rect& r = buttons[index].at;
     if (!btnEnabled(index, state)) {
         fill(canvas, r.L, r.T, r.R, r.B, 200, {25, 22, 18});
         frame(canvas, r.L, r.T, r.R, r.B, 255, {70, 62, 50});
@@ -104,7 +104,7 @@ void smallButton(Canvas& canvas, const UiState& state, int index, std::string_vi
 }
 
 void playButton(Canvas& canvas, const UiState& state) {
-    const rect& r = buttons[btnPlay];
+    const rect& r = buttons[btnPlay].at;
     if (!btnEnabled(btnPlay, state)) {
         vgrad(canvas, r.L, r.T, r.R, r.B, {70, 64, 54}, {40, 36, 30});
         frame(canvas, r.L, r.T, r.R, r.B, 255, {100, 90, 74});
