@@ -6,7 +6,7 @@
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/app/config.h"
 #include "cmd/Runegate/app/update_run.h"
-#include "core/engine/transfer_rate.h"
+#include "core/engine/api/transfer_rate.h"
 #include "core/platform/fs.h"
 #include "launcher_fixture.h"
 #include "support/update_fixture.h"
