@@ -72,46 +72,43 @@ declare -A engine_rooms=(
 )
 
 status=0
-for room in $(git ls-files core | cut -d/ -f2 | sort -u); do
-  [ -f "core/$room" ] && continue  # a file at core/'s top (version.h, CMakeLists.txt)
-  if [ -z "${core_rooms[$room]+set}" ]; then
-    echo "layout: core/$room/ is not a known room (add it to core_rooms with what it may include)" >&2
-    status=1
-    continue
-  fi
-  allowed_rooms="$room ${core_rooms[$room]}"
-  while IFS= read -r hit; do
-    included=$(sed -E 's|.*#[[:space:]]*include[[:space:]]*"core/([a-z_]+)/.*|\1|' <<<"$hit")
-    [[ " $allowed_rooms " == *" $included "* ]] && continue
-    echo "layout: core/$room/ includes a room above it: $hit" >&2
-    status=1
-  done < <(git grep --untracked -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/[a-z_]+/' -- "core/$room/" || true)
-  while IFS= read -r hit; do
-    echo "layout: core/ includes the launcher: $hit" >&2
-    status=1
-  done < <(git grep --untracked -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"cmd/' -- "core/$room/" || true)
-done
 
-for path in $(git ls-files --others --exclude-standard --cached core/engine); do
-  room=$(cut -d/ -f3 <<<"$path")
-  if [ "$room" = "$(basename "$path")" ]; then
-    echo "layout: core/engine/$room lies outside the engine's rooms (put it in the room of its job)" >&2
-    status=1
-    continue
-  fi
-  if [ -z "${engine_rooms[$room]+set}" ]; then
-    echo "layout: core/engine/$room/ is not a known room (add it to engine_rooms with what it may include)" >&2
-    status=1
-    continue
-  fi
-  allowed_rooms="$room ${engine_rooms[$room]}"
-  while IFS= read -r hit; do
-    included=$(sed -E 's|.*#[[:space:]]*include[[:space:]]*"core/engine/([a-z_]+)/.*|\1|' <<<"$hit")
-    [[ " $allowed_rooms " == *" $included "* ]] && continue
-    echo "layout: core/engine/$room/ includes a room above it: $path:$hit" >&2
-    status=1
-  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/engine/' "$path" || true)
-done
+# check_rooms BASE ROOMS: every folder of BASE is a room named in the array ROOMS, and its files
+# include no room of BASE but its own and those ROOMS allows it; a file at BASE's top is
+# allowed only when a third argument says so.
+check_rooms() {
+  local base="$1" top_files="${3:-}" room path hit included
+  local -n allowed_for="$2"
+  for path in $(git ls-files --others --exclude-standard --cached "$base"); do
+    room="${path#"$base"/}"
+    if [ "$room" = "${room%%/*}" ]; then
+      [ -n "$top_files" ] && continue  # core/version.h, core/CMakeLists.txt
+      echo "layout: $path lies outside the rooms of $base/ (put it in the room of its job)" >&2
+      status=1
+      continue
+    fi
+    room="${room%%/*}"
+    if [ -z "${allowed_for[$room]+set}" ]; then
+      echo "layout: $base/$room/ is not a known room (add it to $2 with what it may include)" >&2
+      status=1
+      continue
+    fi
+    while IFS= read -r hit; do
+      included=$(sed -E "s|.*#[[:space:]]*include[[:space:]]*\"$base/([a-z_]+)/.*|\\1|" <<<"$hit")
+      [[ " $room ${allowed_for[$room]} " == *" $included "* ]] && continue
+      echo "layout: $base/$room/ includes a room above it: $path:$hit" >&2
+      status=1
+    done < <(grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$base/[a-z_]+/" "$path" || true)
+  done
+}
+
+check_rooms core core_rooms top-files
+check_rooms core/engine engine_rooms
+
+while IFS= read -r hit; do
+  echo "layout: core/ includes the launcher: $hit" >&2
+  status=1
+done < <(git grep --untracked -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"cmd/' -- core || true)
 
 while IFS= read -r hit; do
   echo "layout: only the engine includes its run: $hit" >&2
