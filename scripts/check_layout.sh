@@ -85,21 +85,22 @@ check_rooms() {
       [ -n "$top_files" ] && continue  # core/version.h, core/CMakeLists.txt
       echo "layout: $path lies outside the rooms of $base/ (put it in the room of its job)" >&2
       status=1
-      continue
-    fi
-    room="${room%%/*}"
-    if [ -z "${allowed_for[$room]+set}" ]; then
-      echo "layout: $base/$room/ is not a known room (add it to $2 with what it may include)" >&2
+    elif [ -z "${allowed_for[${room%%/*}]+set}" ]; then
+      echo "layout: $base/${room%%/*}/ is not a known room (add it to $2 with what it may include)" >&2
       status=1
-      continue
     fi
-    while IFS= read -r hit; do
-      included=$(sed -E "s|.*#[[:space:]]*include[[:space:]]*\"$base/([a-z_]+)/.*|\\1|" <<<"$hit")
-      [[ " $room ${allowed_for[$room]} " == *" $included "* ]] && continue
-      echo "layout: $base/$room/ includes a room above it: $path:$hit" >&2
-      status=1
-    done < <(grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$base/[a-z_]+/" "$path" || true)
   done
+  while IFS= read -r hit; do
+    path="${hit%%:*}"
+    room="${path#"$base"/}"
+    [ "$room" != "${room%%/*}" ] || continue  # a file at the top: reported above
+    room="${room%%/*}"
+    [ -n "${allowed_for[$room]+set}" ] || continue  # reported above
+    included=$(sed -E "s|^[^:]*:[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*\"$base/([a-z_]+)/.*|\\1|" <<<"$hit")
+    [[ " $room ${allowed_for[$room]} " == *" $included "* ]] && continue
+    echo "layout: $base/$room/ includes a room above it: $hit" >&2
+    status=1
+  done < <(git grep --untracked -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$base/[a-z_]+/" -- "$base/" || true)
 }
 
 check_rooms core core_rooms top-files
