@@ -107,6 +107,9 @@ TEST(ToolArgumentsTest, EachBadArgumentIsNamedInOneLine) {
         {mkupdateBin, {"--website", "www.example.com", g, u}, "--website" + web + "\"www.example.com\""},
         {mkupdateBin, {"--register", "ftp://example.com/r", g, u}, "--register" + web + "\"ftp://example.com/r\""},
         {mkupdateBin, {"--mirror", "mirror.example.org/u/", g, u}, "--mirror" + web + "\"mirror.example.org/u/\""},
+        {mkupdateBin, {"--mirror", "https://mirror.example.org/u/?key=1", g, u},
+         "--mirror has a query or a fragment (a \"?\" or \"#\" and what follows): launchers add file names after the "
+         "address's path, so give the mirror's folder without one"},
         {mkupdateBin, {"--exe", "../l2.exe", g, u}, exe + "\"../l2.exe\""},
         {mkupdateBin, {"--exe", "/system/l2.exe", g, u}, exe + "\"/system/l2.exe\""},
         {mkupdateBin, {"--exe", "system/./l2.exe", g, u}, exe + "\"system/./l2.exe\""},

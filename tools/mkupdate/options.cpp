@@ -150,6 +150,9 @@ std::optional<std::string> manifestValueProblem(std::string_view flag, std::stri
                quoted(value);
     if ((flag == "--website" || flag == "--register" || flag == "--mirror") && !isWebAddress(value))
         return std::string(flag) + " wants an address starting http:// or https://, not " + quoted(value);
+    if (flag == "--mirror" && value.find_first_of("?#") != std::string_view::npos)
+        return "--mirror has a query or a fragment (a \"?\" or \"#\" and what follows): launchers add file names "
+               "after the address's path, so give the mirror's folder without one";
     if (flag == "--exe" && !CleanRel(value))
         return "--exe wants the game executable's path in the game folder, \"/\" between folders (such as "
                "system/l2.exe), not " + quoted(value);
