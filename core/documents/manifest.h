@@ -23,6 +23,7 @@
 // "signed" is written by mkupdate --sign: the folder also holds manifest.json.signed
 // (core/signing/signed_document.h). "channel", in a signed manifest, names the channel it
 // is for: a launcher refuses one for another channel than the folder's (none: the default).
+// mkupdate keeps a folder's channel in its unsigned builds too, which launchers ignore.
 //
 // news.json:
 //   [{"date":"12 Dec","title":"Winter event","text":"…"}, …]

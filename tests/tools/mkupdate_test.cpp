@@ -160,46 +160,5 @@ TEST(MkupdateTest, SignsManifestAndNewsWithTheKeyItMade) {
     EXPECT_NE(bad.err.find("not a private key"), std::string::npos) << bad.err;
 }
 
-TEST(ToolUsageTest, WrongArgumentsExitWithTwoAndAUsageLine) {
-    TempDir game;
-    struct Row {
-        std::vector<std::string> args;
-        int exitCode;
-    };
-    const std::vector<Row> rows = {
-        {{mkupdateBin}, 2},
-        {{mkupdateBin, game.path()}, 2},
-        {{mkupdateBin, game.path(), game.file("u"), game.file("v")}, 2},
-        {{mkupdateBin, "--frobnicate", game.path(), game.file("u")}, 2},
-        {{mkupdateBin, "--level", "12", game.path(), game.file("u")}, 2},
-        {{mkupdateBin, game.path(), game.file("u"), "--launcher"}, 2},
-        {{mkupdateBin, "--valid-days", "0", game.path(), game.file("u")}, 2},
-        {{mkupdateBin, "keygen"}, 2},
-        {{mkupdateBin, "--help"}, 0},
-        {{runegateSyncBin}, 2},
-        {{runegateSyncBin, game.path()}, 2},
-        {{runegateSyncBin, game.path(), "http://127.0.0.1:9/", "extra"}, 2},
-        {{runegateSyncBin, "--fast", game.path(), "http://127.0.0.1:9/"}, 2},
-        {{runegateSyncBin, game.file("no-such-folder"), "http://127.0.0.1:9/"}, 2},
-        {{runegateSyncBin, "--public-key", "runegate-p256:AAAA", game.path(), "http://127.0.0.1:9/"}, 2},
-        {{runegateSyncBin, "--help"}, 0},
-    };
-    for (const Row& row : rows) {
-        if (row.args[0].empty()) continue;  // runegate-sync: not in the Windows build
-        std::string line;
-        for (const auto& a : row.args) line += a + " ";
-        SCOPED_TRACE(line);
-        ToolRun run = runTool(row.args);
-        EXPECT_EQ(run.exitCode, row.exitCode);
-        const std::string& usageStream = row.exitCode == 0 ? run.out : run.err;
-        const std::string tool = std::filesystem::path(row.args[0]).stem().string();
-        EXPECT_NE(usageStream.find("usage: " + tool), std::string::npos) << usageStream;
-        if (row.exitCode != 0) {
-            EXPECT_EQ(run.out, "");
-        }
-    }
-    EXPECT_TRUE(filesUnder(game.path()).empty());  // nothing was made by a refused command
-}
-
 }  // namespace
 }  // namespace runegate

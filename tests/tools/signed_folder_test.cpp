@@ -4,9 +4,11 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "child_process.h"
+#include "core/documents/manifest.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
 #include "core/signing/base64.h"
@@ -170,17 +172,78 @@ TEST_F(SignedFolderTest, TheNextSerialNeverOverflowsNorFollowsAnotherKey) {
     EXPECT_EQ(serialOf(readFile(update.file("manifest.json.signed"))), top);
 }
 
-TEST_F(SignedFolderTest, TheChannelIsTheFoldersUnlessChosenAndStays) {
-    ASSERT_EQ(publish(keys.file("operator.key")).exitCode, 0);
-    const std::string folderName = std::filesystem::path(update.path()).filename().string();
-    EXPECT_NE(readFile(update.file("manifest.json")).find(R"("channel":")" + folderName + "\""), std::string::npos);
-    ToolRun other = runTool({mkupdateBin, "--sign", keys.file("operator.key"), "--channel", "test", source.path(),
-                             update.path()});
-    EXPECT_EQ(other.exitCode, 1);
-    EXPECT_NE(other.err.find("players who took it would refuse"), std::string::npos) << other.err;
-    ToolRun bad = runTool({mkupdateBin, "--sign", keys.file("operator.key"), "--channel", "a b", source.path(),
-                           update.path()});
-    EXPECT_EQ(bad.exitCode, 1);
+// A folder's channel is the one the operator named, kept by every later build whatever key
+// signs it and whether the last signature has expired; never the folder's own name.
+TEST_F(SignedFolderTest, AFoldersChannelIsTheOneNamedAndKeptByEveryBuild) {
+    ASSERT_EQ(runTool({mkupdateBin, "keygen", keys.file("other.key")}).exitCode, 0);
+    TempDir elsewhere;
+    const std::string release = elsewhere.file("release");
+    const std::int64_t past = std::time(nullptr) - 86400;
+    auto expire = [&] {  // the folder's signed manifest as it is, but expired yesterday
+        writeFile(update.file("manifest.json.signed"),
+                  *makeSigned(keyPairIn(keys.file("operator.key")), "manifest", past - 1, past,
+                              readFile(update.file("manifest.json"))));
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;  // before the folders
+        std::string folder;
+        std::function<void()> before;
+        std::string channel;  // what the manifest names afterwards
+    };
+    const std::string key = keys.file("operator.key"), other = keys.file("other.key");
+    const Row rows[] = {
+        {"never named", {"--sign", key}, update.path(), {}, ""},
+        {"built into another folder", {"--sign", key}, release, {}, ""},
+        {"named", {"--sign", key, "--channel", "live"}, update.path(), {}, "live"},
+        {"rebuilt", {"--sign", key}, update.path(), {}, "live"},
+        {"rebuilt unsigned", {}, update.path(), {}, "live"},
+        {"after the signature expired", {"--sign", key}, update.path(), expire, "live"},
+        {"signed with another key", {"--sign", other}, update.path(), {}, "live"},
+        {"named the same again", {"--sign", key, "--channel", "live"}, update.path(), {}, "live"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.before) row.before();
+        std::vector<std::string> argv = {mkupdateBin};
+        argv.insert(argv.end(), row.options.begin(), row.options.end());
+        argv.insert(argv.end(), {source.path(), row.folder});
+        ToolRun run = runTool(argv);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        auto manifest = readManifest(row.folder);
+        ASSERT_TRUE(manifest) << manifest.error().text();
+        EXPECT_EQ(manifest->Channel, row.channel);
+        const bool named = readFile(joinPath(row.folder, "manifest.json")).find("\"channel\"") != std::string::npos;
+        EXPECT_EQ(named, !row.channel.empty());  // none at all, not an empty one
+    }
+
+}
+
+// A player takes the folder on channel live; another name is refused until it is asked for,
+// and then players of the old one refuse the folder as --change-channel's help says.
+TEST_F(SignedFolderTest, AnotherChannelTakesChangeChannelAndItsPlayersRefuseTheFolder) {
+    const std::string key = keys.file("operator.key");
+    ASSERT_EQ(runTool({mkupdateBin, "--sign", key, "--channel", "live", source.path(), update.path()}).exitCode, 0);
+    ASSERT_EQ(sync({}).exitCode, 0);
+    const std::string before = readFile(update.file("manifest.json"));
+    ToolRun renamed = runTool({mkupdateBin, "--sign", key, "--channel", "test", source.path(), update.path()});
+    EXPECT_EQ(renamed.exitCode, 1);
+    EXPECT_EQ(lastLine(renamed.err), "mkupdate: the update folder is on channel \"live\" (its manifest.json says so): "
+                                     "players who took it would refuse channel \"test\"; to move the folder anyway, use "
+                                     "--change-channel test");
+    EXPECT_EQ(readFile(update.file("manifest.json")), before);
+    ToolRun changed = runTool({mkupdateBin, "--sign", key, "--change-channel", "test", source.path(), update.path()});
+    ASSERT_EQ(changed.exitCode, 0) << changed.err;
+    EXPECT_EQ(lastLine(changed.out), "mkupdate: the folder is now on channel test, no longer live: launchers that took "
+                                     "live refuse it until their player deletes Runegate.trust");
+    EXPECT_EQ(readManifest(update.path())->Channel, "test");
+
+    ToolRun refused = sync({});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(lastLine(refused.out), "Update refused: the update is for another channel (test, not live). You can still play.");
+    ASSERT_TRUE(std::filesystem::remove(game.file("Runegate.trust")));
+    ToolRun taken = sync({});
+    EXPECT_EQ(taken.exitCode, 0) << taken.out;
 }
 
 // An operator moves to a new key with one build; players who trusted the old one follow.

@@ -197,7 +197,9 @@ TEST_F(SyncToolTest, TransfersSetsTheDownloadsInFlight) {
     for (const char* bad : {"0", "17", "x", "4x", "-1"}) {
         ToolRun run = runTool({runegateSyncBin, "--transfers", bad, game.path(), server.url("/")});
         EXPECT_EQ(run.exitCode, 2) << bad;
-        EXPECT_TRUE(run.err.starts_with("usage: runegate-sync")) << bad << ": " << run.err;
+        EXPECT_EQ(lines(run.err).at(0),
+                  "runegate-sync: --transfers wants a number from 1 to 16, not \"" + std::string(bad) + "\"");
+        EXPECT_TRUE(lines(run.err).at(1).starts_with("usage: runegate-sync")) << bad << ": " << run.err;
     }
     EXPECT_EQ(runTool({runegateSyncBin, game.path(), server.url("/"), "--transfers"}).exitCode, 2);
     EXPECT_EQ(server.requests().size(), 0u);
@@ -218,7 +220,9 @@ TEST_F(SyncToolTest, DownloadLimitTakesKilobytesASecond) {
     for (const char* bad : {"x", "-1", "1.5", "2MB"}) {
         ToolRun run = runTool({runegateSyncBin, "--download-limit", bad, game.path(), server.url("/")});
         EXPECT_EQ(run.exitCode, 2) << bad;
-        EXPECT_TRUE(run.err.starts_with("usage: runegate-sync")) << bad << ": " << run.err;
+        EXPECT_EQ(lines(run.err).at(0), "runegate-sync: --download-limit wants a number of kilobytes a second, 0 for no "
+                                        "limit, not \"" + std::string(bad) + "\"");
+        EXPECT_TRUE(lines(run.err).at(1).starts_with("usage: runegate-sync")) << bad << ": " << run.err;
     }
     EXPECT_EQ(runTool({runegateSyncBin, game.path(), server.url("/"), "--download-limit"}).exitCode, 2);
     EXPECT_EQ(server.requests().size(), 0u);

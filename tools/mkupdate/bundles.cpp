@@ -7,6 +7,7 @@
 #include "core/platform/read_all.h"
 #include "core/platform/sha256.h"
 #include "core/store/store_hash.h"
+#include "tools/mkupdate/utf8_paths.h"
 
 namespace runegate::mkupdate {
 
@@ -70,12 +71,12 @@ Result<std::size_t> pruneBundles(const std::string& updateFolder, const std::vec
     for (const std::string& name : names) keep.insert(shardedPath("bundles", name));
     // Named as the manifest names them, below the very path listed: resolving links would
     // name the bundles behind a linked bundles/, and none would match.
-    const fs::path base = fs::path(updateFolder) / "bundles";
+    const fs::path base = pathOf(updateFolder) / "bundles";
     std::vector<std::string> unnamed;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
-        std::string rel = "bundles/" + it->path().lexically_relative(base).generic_string();
+        std::string rel = "bundles/" + utf8Of(it->path().lexically_relative(base), /*generic=*/true);
         if (!keep.contains(rel)) unnamed.push_back(std::move(rel));
     }
     std::size_t removed = 0;

@@ -9,6 +9,7 @@
 #include "core/engine/placing/side_files.h"
 #include "core/paths/paths.h"
 #include "core/paths/windows_names.h"
+#include "core/platform/fs.h"
 #include "tools/mkupdate/utf8_paths.h"
 
 namespace runegate::mkupdate {
@@ -62,6 +63,15 @@ Result<std::vector<std::string>> listGameFiles(const std::string& gameFolder, co
     if (ec) return fail("read folder " + gameFolder + ": " + ec.message());
     std::sort(rels.begin(), rels.end());
     return rels;
+}
+
+Status checkGameExe(const std::string& gameFolder, const std::string& exe, const std::vector<std::string>& rels) {
+    if (exe.empty() || std::ranges::any_of(rels, [&](const std::string& rel) { return sameFileName(rel, exe); })) return {};
+    auto there = statPath(joinPath(gameFolder, exe));
+    if (there && !there->isDir)
+        return fail("--exe " + exe + " is left out of the update (see the warning above): name the game executable");
+    return fail("--exe " + exe + ": the game folder " + gameFolder +
+                " has no such file; give the game executable's path in the game folder, such as system/l2.exe");
 }
 
 }  // namespace runegate::mkupdate

@@ -19,4 +19,7 @@ using WarnFn = std::function<void(const std::string& rel, const std::string& why
 Result<std::vector<std::string>> listGameFiles(const std::string& gameFolder, const std::string& skipFolder,
                                                const WarnFn& warn);
 
+// Whether --exe names one of the files listed (rels), or why not.
+Status checkGameExe(const std::string& gameFolder, const std::string& exe, const std::vector<std::string>& rels);
+
 }  // namespace runegate::mkupdate

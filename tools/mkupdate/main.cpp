@@ -1,4 +1,5 @@
-// mkupdate: builds an update folder from a game folder, for tests, benchmarks and demos.
+// mkupdate: the operator's tool that builds an update folder from a game folder (also used by the
+// tests, benchmarks and demos).
 #include <cstdio>
 
 #include <string>
@@ -14,9 +15,12 @@ using namespace runegate::mkupdate;
 
 namespace {
 
+constexpr const char* helpHint = "mkupdate: \"mkupdate --help\" lists the options\n";
+
 int keygen(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "mkupdate: keygen wants the private key file to write\n%s", usageText);
+        std::fprintf(stderr, "mkupdate: keygen wants one argument, the private key file to write (such as signing.key)\n%s",
+                     helpHint);
         return 2;
     }
     auto publicKey = makeSigningKey(argv[2]);
@@ -29,6 +33,32 @@ int keygen(int argc, char** argv) {
     return 0;
 }
 
+void printSummary(const Options& options, const Summary& summary) {
+    std::printf("mkupdate: %zu files, %lld bytes, %lld bytes compressed, in %s\n", summary.files,
+                static_cast<long long>(summary.bytes), static_cast<long long>(summary.gzBytes),
+                options.updateFolder.c_str());
+    if (summary.hasStore) {
+        const auto& p = summary.packs;
+        std::printf("mkupdate: packs: %zu files in %zu chunks, %zu indexes written, %zu kept\n", p.files, p.chunks,
+                    p.indexesWritten, p.indexesKept);
+    }
+    if (summary.bundleCount > 0) {
+        const auto& b = summary.bundles;
+        std::printf("mkupdate: bundles: %zu small files in %zu bundles, %zu written, %zu reused\n", b.files,
+                    summary.bundleCount, b.written, b.reused);
+    }
+    if (options.prune) {
+        std::printf("mkupdate: pruned %zu pack indexes, %zu objects of the old chunk store, %zu bundles\n",
+                    summary.pruned.packs, summary.pruned.oldObjects, summary.prunedBundles);
+    }
+    const ChannelChoice& channel = summary.channel;
+    if (!channel.kept.empty() && channel.channel != channel.kept) {
+        std::printf("mkupdate: the folder is now on channel %s, no longer %s: launchers that took %s refuse it until "
+                    "their player deletes Runegate.trust\n",
+                    channel.channel.c_str(), channel.kept.c_str(), channel.kept.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,10 +67,14 @@ int main(int argc, char** argv) {
     for (auto& a : args) utf8Argv.push_back(a.data());
     argc = static_cast<int>(utf8Argv.size());
     argv = utf8Argv.data();
-    if (argc >= 2 && std::string_view(argv[1]) == "keygen") return keygen(argc, argv);
+    if (argc < 2) {
+        std::fputs(usageText, stderr);
+        return 2;
+    }
+    if (std::string_view(argv[1]) == "keygen") return keygen(argc, argv);
     auto options = parseOptions(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "mkupdate: %s\n%s", options.error().c_str(), usageText);
+        std::fprintf(stderr, "mkupdate: %s\n%s", options.error().c_str(), helpHint);
         return 2;
     }
     if (options->help) {
@@ -55,22 +89,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mkupdate: %s\n", summary.error().text().c_str());
         return 1;
     }
-    std::printf("mkupdate: %zu files, %lld bytes, %lld bytes compressed, in %s\n", summary->files,
-                static_cast<long long>(summary->bytes), static_cast<long long>(summary->gzBytes),
-                options->updateFolder.c_str());
-    if (summary->hasStore) {
-        const auto& p = summary->packs;
-        std::printf("mkupdate: packs: %zu files in %zu chunks, %zu indexes written, %zu kept\n", p.files, p.chunks,
-                    p.indexesWritten, p.indexesKept);
-    }
-    if (summary->bundleCount > 0) {
-        const auto& b = summary->bundles;
-        std::printf("mkupdate: bundles: %zu small files in %zu bundles, %zu written, %zu reused\n", b.files,
-                    summary->bundleCount, b.written, b.reused);
-    }
-    if (options->prune) {
-        std::printf("mkupdate: pruned %zu pack indexes, %zu objects of the old chunk store, %zu bundles\n",
-                    summary->pruned.packs, summary->pruned.oldObjects, summary->prunedBundles);
-    }
+    printSummary(*options, *summary);
     return 0;
 }

@@ -5,12 +5,22 @@
 #include <string_view>
 #include <vector>
 
+#include "core/paths/paths.h"
+#include "core/signing/trust_file.h"
 #include "tools/mkupdate/bundles.h"
+#include "tools/mkupdate/value_checks.h"
 
 namespace runegate::mkupdate {
 
 const char* const usageText =
-    "usage: mkupdate [options] <game folder> <update folder>\n"
+    "usage: mkupdate [--launcher FILE] [--news FILE] [--server-name TEXT] [--website URL]\n"
+    "                [--register URL] [--news-url REF] [--login HOST:PORT] [--game HOST:PORT]\n"
+    "                [--exe REL] [--mirror URL]... [--level N] [--no-store] [--store-threshold N]\n"
+    "                [--bundle-threshold N] [--prune] [--sign KEYFILE] [--valid-days N]\n"
+    "                [--channel NAME | --change-channel NAME] [--rotate-from OLDKEY]\n"
+    "                <game folder> <update folder>\n"
+    "       mkupdate keygen <private key file>\n"
+    "       mkupdate --help\n"
     "\n"
     "Writes into the update folder: manifest.json, files/<path>.gz for every file under the\n"
     "game folder (the update folder itself is skipped when it lies inside), and, when asked,\n"
@@ -18,25 +28,33 @@ const char* const usageText =
     "pack, one gzip member per chunk of the file, with an index per file version (packs/);\n"
     "the gzip copies of small files go once more into bundles of about 4 MiB (bundles/),\n"
     "which launchers fetch many files at a time from. Files already in the update folder\n"
-    "are overwritten, never removed (but see --prune).\n"
+    "are replaced, each in one step, never removed (but see --prune).\n"
     "\n"
     "options:\n"
-    "  --launcher FILE      the launcher to offer; copied as Runegate.exe\n"
-    "  --news FILE          the news document; copied as news.json\n"
-    "  --server-name TEXT   settings: serverName\n"
-    "  --website URL        settings: website\n"
-    "  --register URL       settings: register\n"
-    "  --news-url REF       settings: news (where the launcher finds the news document)\n"
-    "  --login HOST:PORT    settings: login\n"
-    "  --game HOST:PORT     settings: game\n"
-    "  --exe REL            settings: exe (the game executable, relative to the game folder)\n"
+    "  --launcher FILE      the launcher to offer (Runegate.exe of the Windows build); copied as\n"
+    "                       Runegate.exe, and launchers of another build replace themselves\n"
+    "  --news FILE          the news document, copied as news.json: a JSON list such as\n"
+    "                       [{\"date\":\"12 Dec\",\"title\":\"Winter event\",\"text\":\"...\"}]\n"
+    "  --server-name TEXT   settings: serverName, the name the launcher shows\n"
+    "  --website URL        settings: website, an http:// or https:// address\n"
+    "  --register URL       settings: register, an http:// or https:// address\n"
+    "  --news-url REF       settings: news, where launchers fetch the news document: a path in the\n"
+    "                       update folder or an http:// or https:// address (default news.json,\n"
+    "                       where --news puts it)\n"
+    "  --login HOST:PORT    settings: login, the login server whose light the launcher shows\n"
+    "                       (port 1 to 65535)\n"
+    "  --game HOST:PORT     settings: game, the game server, likewise\n"
+    "  --exe REL            settings: exe, the game executable that PLAY starts: a file of the game\n"
+    "                       folder, \"/\" between folders (such as system/l2.exe)\n"
     "  --mirror URL         another address that serves this update folder, tried when the\n"
     "                       launcher's own fails (files only, each checked by its hash);\n"
     "                       give it once per mirror, in the order to try them\n"
-    "  --level N            gzip level, 0 to 9 (default 6)\n"
+    "  --level N            gzip level of the copies, 0 (no compression, fastest) to 9 (smallest,\n"
+    "                       slowest); default 6\n"
     "  --no-store           no packs and no bundles: every copy one gzip member, no packs/\n"
     "                       or bundles/, none announced\n"
-    "  --store-threshold N  pack files of N bytes or more (default 1048576)\n"
+    "  --store-threshold N  files of N bytes or more (65536 at least; default 1048576) become\n"
+    "                       packs: launchers that hold an older version fetch only what changed\n"
     "  --bundle-threshold N put files smaller than N bytes in bundles (default 32768, at most\n"
     "                       1048576; 0: no bundles)\n"
     "  --prune              remove pack indexes and bundles that the new manifest does not\n"
@@ -44,26 +62,33 @@ const char* const usageText =
     "  --sign KEYFILE       also write manifest.json.signed (and news.json.signed), signed\n"
     "                       with the private key from \"mkupdate keygen\"\n"
     "  --valid-days N       how many days launchers accept the signed documents (default 28)\n"
-    "  --channel NAME       what the signed manifest is for (1 to 64 of A-Z a-z 0-9 . _ -); launchers\n"
-    "                       that took one channel refuse another. Default: the channel of the folder's\n"
-    "                       signed manifest, else the update folder's name\n"
+    "  --channel NAME       what the folder is for (1 to 64 of A-Z a-z 0-9 . _ -, such as live or\n"
+    "                       test); launchers that took one channel refuse another. Once named it\n"
+    "                       is kept from the folder's manifest.json by every later build; a\n"
+    "                       folder never given one has none\n"
+    "  --change-channel NAME\n"
+    "                       move the folder to another channel: launchers that took the old one\n"
+    "                       refuse the folder from then on, until their player deletes\n"
+    "                       Runegate.trust (the launcher then trusts the folder anew)\n"
     "  --rotate-from OLDKEY also write key-rotation.signed: the old private key's statement that the\n"
     "                       folder is now signed with the --sign key, which launchers that trust\n"
     "                       the old key follow\n"
     "  --help               this text\n"
     "\n"
-    "usage: mkupdate keygen <private key file>\n"
-    "\n"
-    "Writes a new private key (readable by you only) and prints the public key, the line\n"
-    "for PublicKey= in Runegate.ini.\n";
+    "mkupdate keygen writes a new private key (readable by you only) and prints the public key,\n"
+    "the line for PublicKey= in Runegate.ini.\n";
 
 namespace {
+
+using Taken = std::expected<void, std::string>;
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::expected<std::int64_t, std::string> parseThreshold(std::string_view text) {
     std::int64_t bytes = -1;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), bytes);
     if (ec != std::errc() || end != text.data() + text.size() || bytes < 64 * 1024)
-        return std::unexpected("--store-threshold wants a number of bytes, 65536 or more, not \"" + std::string(text) + "\"");
+        return std::unexpected("--store-threshold wants a number of bytes, 65536 or more, not " + quoted(text));
     return bytes;
 }
 
@@ -72,7 +97,7 @@ std::expected<std::int64_t, std::string> parseBundleThreshold(std::string_view t
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), bytes);
     if (ec != std::errc() || end != text.data() + text.size() || bytes < 0 || bytes > mostBundleThreshold)
         return std::unexpected("--bundle-threshold wants a number of bytes from 0 to " +
-                               std::to_string(mostBundleThreshold) + ", not \"" + std::string(text) + "\"");
+                               std::to_string(mostBundleThreshold) + ", not " + quoted(text));
     return bytes;
 }
 
@@ -81,7 +106,7 @@ std::expected<int, std::string> parseNumber(std::string_view flag, std::string_v
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (ec != std::errc() || end != text.data() + text.size() || n < low || n > high)
         return std::unexpected(std::string(flag) + " wants a number from " + std::to_string(low) + " to " +
-                               std::to_string(high) + ", not \"" + std::string(text) + "\"");
+                               std::to_string(high) + ", not " + quoted(text));
     return n;
 }
 
@@ -108,9 +133,90 @@ std::string* valueSlot(Options& o, std::string_view flag) {
     if (flag == "--game") return &o.settings.GameServer;
     if (flag == "--exe") return &o.settings.GameExe;
     if (flag == "--sign") return &o.signingKey;
-    if (flag == "--channel") return &o.channel;
+    if (flag == "--channel" || flag == "--change-channel") return &o.channel;
     if (flag == "--rotate-from") return &o.rotateFrom;
     return nullptr;
+}
+
+bool takesValue(Options& o, std::string_view flag) {
+    return valueSlot(o, flag) || numberSlot(o, flag) || flag == "--mirror" || flag == "--store-threshold" ||
+           flag == "--bundle-threshold";
+}
+
+// Why launchers could not use value as what flag names in the manifest, or nothing.
+std::optional<std::string> manifestValueProblem(std::string_view flag, std::string_view value) {
+    if ((flag == "--login" || flag == "--game") && !isHostPort(value))
+        return std::string(flag) + " wants HOST:PORT with a port from 1 to 65535 (such as login.example.com:2106), not " +
+               quoted(value);
+    if ((flag == "--website" || flag == "--register" || flag == "--mirror") && !isWebAddress(value))
+        return std::string(flag) + " wants an address starting http:// or https://, not " + quoted(value);
+    if (flag == "--mirror" && value.find_first_of("?#") != std::string_view::npos)
+        return "--mirror has a query or a fragment (a \"?\" or \"#\" and what follows): launchers add file names "
+               "after the address's path, so give the mirror's folder without one";
+    if (flag == "--exe" && !CleanRel(value))
+        return "--exe wants the game executable's path in the game folder, \"/\" between folders (such as "
+               "system/l2.exe), not " + quoted(value);
+    if ((flag == "--channel" || flag == "--change-channel") && !isChannelName(value))
+        return std::string(flag) + " wants 1 to 64 of A-Z a-z 0-9 . _ -, not " + quoted(value);
+    return std::nullopt;
+}
+
+Taken takeValue(Options& o, std::string_view flag, std::string_view value) {
+    if (auto problem = manifestValueProblem(flag, value)) return std::unexpected(*problem);
+    if (flag == "--mirror") {
+        o.mirrors.emplace_back(value);
+    } else if (flag == "--exe") {
+        o.settings.GameExe = *CleanRel(value);
+    } else if (flag == "--store-threshold") {
+        auto threshold = parseThreshold(value);
+        if (!threshold) return std::unexpected(threshold.error());
+        o.storeThreshold = *threshold;
+    } else if (flag == "--bundle-threshold") {
+        auto threshold = parseBundleThreshold(value);
+        if (!threshold) return std::unexpected(threshold.error());
+        o.bundleThreshold = *threshold;
+    } else if (auto number = numberSlot(o, flag)) {
+        auto n = parseNumber(flag, value, number->low, number->high);
+        if (!n) return std::unexpected(n.error());
+        *number->slot = *n;
+    } else {
+        if (flag == "--channel" || flag == "--change-channel") {
+            if (!o.channel.empty() && o.channel != value)
+                return std::unexpected(std::string(flag) + " " + std::string(value) + ": the channel was named " +
+                                       quoted(o.channel) + " already; name one");
+            o.changeChannel = o.changeChannel || flag == "--change-channel";
+        }
+        *valueSlot(o, flag) = value;
+    }
+    return {};
+}
+
+bool takeSwitch(Options& o, std::string_view arg) {
+    if (arg == "--help" || arg == "-h")
+        o.help = true;
+    else if (arg == "--no-store")
+        o.store = false;
+    else if (arg == "--prune")
+        o.prune = true;
+    else
+        return false;
+    return true;
+}
+
+// What is wanted of the arguments as a whole, once each has been read.
+Taken checkWhole(Options& o, const std::vector<std::string>& folders) {
+    if (folders.empty()) return std::unexpected("wants a game folder and an update folder");
+    if (folders.size() == 1) return std::unexpected("wants an update folder after the game folder " + quoted(folders[0]));
+    if (folders.size() > 2)
+        return std::unexpected("wants a game folder and an update folder, and " + quoted(folders[2]) + " is a third");
+    for (const auto& [given, flag] : {std::pair{!o.channel.empty() && !o.changeChannel, "--channel"},
+                                      std::pair{o.changeChannel, "--change-channel"},
+                                      std::pair{!o.rotateFrom.empty(), "--rotate-from"}}) {
+        if (given && o.signingKey.empty()) return std::unexpected(std::string(flag) + " signs: it wants --sign KEYFILE");
+    }
+    o.gameFolder = folders[0];
+    o.updateFolder = folders[1];
+    return {};
 }
 
 }  // namespace
@@ -120,61 +226,19 @@ std::expected<Options, std::string> parseOptions(int argc, char** argv) {
     std::vector<std::string> folders;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-            return o;
-        }
-        if (arg == "--no-store") {
-            o.store = false;
-            continue;
-        }
-        if (arg == "--prune") {
-            o.prune = true;
-            continue;
-        }
         if (!arg.starts_with("-")) {
             folders.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--mirror") {
-            std::string_view url = i + 1 < argc ? argv[++i] : "";
-            if (!url.starts_with("http://") && !url.starts_with("https://"))
-                return std::unexpected("--mirror wants an address starting http:// or https://, not \"" +
-                                       std::string(url) + "\"");
-            o.mirrors.emplace_back(url);
-            continue;
-        }
-        std::string* slot = valueSlot(o, arg);
-        auto number = numberSlot(o, arg);
-        if (!slot && !number && arg != "--store-threshold" && arg != "--bundle-threshold")
+        } else if (takeSwitch(o, arg)) {
+            if (o.help) return o;
+        } else if (!takesValue(o, arg)) {
             return std::unexpected("unknown option " + std::string(arg));
-        if (i + 1 >= argc) return std::unexpected(std::string(arg) + " wants a value");
-        std::string_view value = argv[++i];
-        if (slot) {
-            *slot = value;
-            continue;
+        } else if (i + 1 >= argc) {
+            return std::unexpected(std::string(arg) + " wants a value");
+        } else if (auto taken = takeValue(o, arg, argv[++i]); !taken) {
+            return std::unexpected(taken.error());
         }
-        if (arg == "--store-threshold") {
-            auto threshold = parseThreshold(value);
-            if (!threshold) return std::unexpected(threshold.error());
-            o.storeThreshold = *threshold;
-            continue;
-        }
-        if (arg == "--bundle-threshold") {
-            auto threshold = parseBundleThreshold(value);
-            if (!threshold) return std::unexpected(threshold.error());
-            o.bundleThreshold = *threshold;
-            continue;
-        }
-        auto n = parseNumber(arg, value, number->low, number->high);
-        if (!n) return std::unexpected(n.error());
-        *number->slot = *n;
     }
-    if (folders.size() != 2) return std::unexpected("wants a game folder and an update folder");
-    if (o.signingKey.empty() && (!o.channel.empty() || !o.rotateFrom.empty()))
-        return std::unexpected("--channel and --rotate-from sign: they want --sign");
-    o.gameFolder = folders[0];
-    o.updateFolder = folders[1];
+    if (auto whole = checkWhole(o, folders); !whole) return std::unexpected(whole.error());
     return o;
 }
 

@@ -17,7 +17,8 @@ struct Options {
     Settings settings;     // only the non-empty ones are written
     std::vector<std::string> mirrors;  // further addresses of the update folder, in order
     std::string signingKey;  // private key file; sign the folder when set
-    std::string channel;     // what the signed manifest is for; empty: the folder's own
+    std::string channel;     // named with --channel or --change-channel; empty: the folder's kept one
+    bool changeChannel = false;  // --change-channel: the name may replace the folder's kept one
     std::string rotateFrom;  // the old private key file, which then signs a key rotation statement
     int validDays = 28;      // how long signed documents are accepted
     int level = 6;         // gzip level, 0 to 9
@@ -30,7 +31,9 @@ struct Options {
 
 extern const char* const usageText;
 
-// The options, or the reason the arguments are unusable.
+// The options, or the reason the arguments are unusable: one line that names the argument.
+// The values that go into the manifest are checked here as launchers will read them; what
+// needs the files (--exe, --news, the keys) is checked before the build writes anything.
 std::expected<Options, std::string> parseOptions(int argc, char** argv);
 
 }  // namespace runegate::mkupdate

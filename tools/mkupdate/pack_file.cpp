@@ -5,22 +5,13 @@
 #include "core/platform/fs.h"
 #include "core/platform/sha256.h"
 #include "tools/mkupdate/gzip_writer.h"
+#include "tools/mkupdate/utf8_paths.h"
 
 namespace runegate::mkupdate {
 
 namespace {
 
 constexpr std::size_t readSize = 256 * 1024;
-
-// joinPath writes the platform's separator; on Linux a backslash belongs to a name.
-std::string parentOf(const std::string& path) {
-#ifdef _WIN32
-    auto slash = path.find_last_of("/\\");
-#else
-    auto slash = path.rfind('/');
-#endif
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
 
 Result<Packed> copyCompressed(File& in, GzipWriter& gz) {
     Sha256 sha;
@@ -87,6 +78,21 @@ Result<Packed> copyInto(File& in, File& out, int level, const ChunkParams* param
     return packed;
 }
 
+// Through a temporary beside gzPath and one rename: a copy there, as a rebuild finds it or a
+// server hands it out, is always a whole one.
+Result<Packed> writeCopy(File& in, const std::string& gzPath, int level, const ChunkParams* params) {
+    const std::string temp = gzPath + ".tmp";
+    (void)removeFile(temp);  // a leftover of an interrupted build
+    auto out = File::createNew(temp, 0644);
+    if (!out) return fail(out.error());
+    auto packed = copyInto(in, *out, level, params);
+    if (packed) {
+        if (auto ok = replaceFile(temp, gzPath); !ok) packed = fail(ok.error());
+    }
+    if (!packed) (void)removeFile(temp);
+    return packed;
+}
+
 }  // namespace
 
 Result<Packed> packFile(const std::string& source, const std::string& gzPath, int level,
@@ -96,14 +102,11 @@ Result<Packed> packFile(const std::string& source, const std::string& gzPath, in
     const ChunkParams* params = store && info->size >= store->threshold ? &store->params : nullptr;
     auto in = File::openRead(source);
     if (!in) return fail(in.error());
-    if (auto ok = makeDirs(parentOf(gzPath)); !ok) return fail(ok.error());
-    auto out = File::create(gzPath, 0644);
-    if (!out) return fail(out.error());
-    auto packed = copyInto(*in, *out, level, params);
+    if (auto ok = makeDirs(parentFolder(gzPath)); !ok) return fail(ok.error());
+    auto packed = writeCopy(*in, gzPath, level, params);
     if (packed && packed->pack && packed->gzSize > boundOfLaunchersOut(packed->size)) {
         return packFile(source, gzPath, level, nullptr);
     }
-    if (!packed) (void)removeFile(gzPath);
     return packed;
 }
 

@@ -23,7 +23,8 @@ struct Packed {
 
 // Streams source into a gzip file at gzPath (its folders created) at the given level,
 // hashing as it reads; a pack when store is given and the file is at least its threshold.
-// On failure the partial copy is removed.
+// The copy is written beside gzPath and renamed over it, so a copy already there (a rebuild)
+// is replaced in one step; on failure the partial copy is removed and gzPath left as it was.
 Result<Packed> packFile(const std::string& source, const std::string& gzPath, int level,
                         const StoreDescription* store);
 

@@ -6,6 +6,7 @@
 #include "core/platform/fs.h"
 #include "core/platform/read_all.h"
 #include "core/store/pack_index.h"
+#include "tools/mkupdate/utf8_paths.h"
 
 namespace runegate::mkupdate {
 
@@ -15,21 +16,16 @@ namespace {
 
 constexpr std::string_view tempMark = ".tmp";
 
-std::string parentOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 // Every file under root/folder, by its path relative to root ("packs/ab/<hash>").
 std::vector<std::string> filesUnder(const std::string& root, const char* folder) {
     std::vector<std::string> out;
     std::error_code ec;
-    const fs::path base = fs::path(root) / folder;
+    const fs::path base = pathOf(root) / folder;
     for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
         // Named as the manifest's side names them, below the very path listed: resolving links
         // would name the objects behind a linked packs/, and none would match.
         if (it->is_regular_file(ec))
-            out.push_back(std::string(folder) + "/" + it->path().lexically_relative(base).generic_string());
+            out.push_back(std::string(folder) + "/" + utf8Of(it->path().lexically_relative(base), /*generic=*/true));
     }
     return out;
 }
@@ -47,7 +43,7 @@ PackCounts PackStore::counts() const {
 Status PackStore::writeAtomically(const std::string& rel, std::string_view bytes) {
     const std::string path = joinPath(folder_, rel);
     const std::string temp = path + "." + std::to_string(tempCounter_++) + std::string(tempMark);
-    if (auto ok = makeDirs(parentOf(path)); !ok) return ok;
+    if (auto ok = makeDirs(parentFolder(path)); !ok) return ok;
     auto file = File::create(temp, 0644);
     if (!file) return fail(file.error());
     auto written = file->write(bytes);

@@ -6,54 +6,32 @@
 
 #include "core/platform/fs.h"
 #include "core/platform/read_all.h"
-#include "core/platform/text_reader.h"
 #include "core/signing/key_rotation.h"
 #include "core/signing/signed_document.h"
-#include "core/signing/trust_store.h"
 #include "tools/mkupdate/signing_key.h"
-#include "tools/mkupdate/utf8_paths.h"
 
 namespace runegate::mkupdate {
 
 namespace {
 
-// What the folder's last signed manifest says for the next build, when one of keys signed it
-// and it is still valid.
-struct Previous {
-    std::int64_t serial = 0;
-    std::string channel;
-};
-
-std::optional<Previous> previousManifest(const std::string& updateFolder, const std::vector<P256Point>& keys,
-                                         std::int64_t now) {
+// The serial of the folder's last signed manifest, when one of keys signed it and it is still
+// valid.
+std::optional<std::int64_t> previousSerial(const std::string& updateFolder, const std::vector<P256Point>& keys,
+                                          std::int64_t now) {
     auto bytes = readFileAll(joinPath(updateFolder, "manifest.json.signed"), maxSignedDocumentBytes, Error("too large"));
     if (!bytes) return std::nullopt;
     auto doc = openSigned(*bytes, keys);
     if (!doc || doc->kind != "manifest" || doc->expires <= now) return std::nullopt;
-    TextReader body(doc->payload);
-    auto manifest = decodeManifest(body);
-    return Previous{doc->serial, manifest ? manifest->Channel : std::string()};
+    return doc->serial;
 }
 
-// The update folder's own name, in the letters a channel may have.
-std::string folderChannel(const std::string& updateFolder) {
-    std::filesystem::path path = std::filesystem::absolute(pathOf(updateFolder)).lexically_normal();
-    if (!path.has_filename()) path = path.parent_path();
-    std::string name = utf8Of(path.filename()).substr(0, 64);
-    for (char& c : name)
-        if (!isChannelName(std::string_view(&c, 1))) c = '-';
-    return name.empty() || name == "." ? "main" : name;
-}
-
-Result<std::string> pickChannel(const Options& o, const std::optional<Previous>& previous) {
-    std::string previousChannel = previous ? previous->channel : std::string();
-    if (o.channel.empty()) return previousChannel.empty() ? folderChannel(o.updateFolder) : previousChannel;
-    if (!isChannelName(o.channel))
-        return fail("--channel wants 1 to 64 of A-Z a-z 0-9 . _ -, not \"" + o.channel + "\"");
-    if (!previousChannel.empty() && previousChannel != o.channel)
-        return fail("the folder's signed manifest is for channel \"" + previousChannel +
-                    "\": players who took it would refuse channel \"" + o.channel + "\"");
-    return o.channel;
+// The private key in the file that flag names.
+Result<P256KeyPair> keyOf(const char* flag, const std::string& path) {
+    auto key = readPrivateKey(path);
+    if (!key)
+        return fail(std::string(flag) + " " + path + ": " + key.error().text() +
+                    "; give the private key file that \"mkupdate keygen\" wrote");
+    return key;
 }
 
 Status writeSigned(const P256KeyPair& key, const FolderSigning& s, const std::string& path, std::string_view kind,
@@ -68,23 +46,20 @@ Status writeSigned(const P256KeyPair& key, const FolderSigning& s, const std::st
 }  // namespace
 
 Result<FolderSigning> prepareSigning(const Options& o, std::int64_t now) {
-    auto key = readPrivateKey(o.signingKey);
+    auto key = keyOf("--sign", o.signingKey);
     if (!key) return fail(key.error());
     FolderSigning signing{*key};
     std::vector<P256Point> ours = {key->point};
     if (!o.rotateFrom.empty()) {
-        auto old = readPrivateKey(o.rotateFrom);
+        auto old = keyOf("--rotate-from", o.rotateFrom);
         if (!old) return fail(old.error());
         signing.rotateFrom = *old;
         ours.push_back(old->point);
     }
-    auto previous = previousManifest(o.updateFolder, ours, now);
-    auto channel = pickChannel(o, previous);
-    if (!channel) return fail(channel.error());
-    signing.channel = *channel;
-    if (previous && previous->serial == std::numeric_limits<std::int64_t>::max())
+    auto previous = previousSerial(o.updateFolder, ours, now);
+    if (previous && *previous == std::numeric_limits<std::int64_t>::max())
         return fail("manifest.json.signed has the highest serial there is: sign again once it has expired");
-    signing.serial = std::max(now, previous ? previous->serial + 1 : 0);
+    signing.serial = std::max(now, previous ? *previous + 1 : 0);
     signing.expires = now + std::int64_t{o.validDays} * 86400;
     return signing;
 }

@@ -23,12 +23,11 @@ namespace runegate::mkupdate {
 struct FolderSigning {
     P256KeyPair key;
     std::optional<P256KeyPair> rotateFrom;  // the old key, which signs the rotation statement
-    std::string channel;
     std::int64_t serial = 0;
     std::int64_t expires = 0;  // Unix seconds
 };
 
-// Reads the keys and picks the channel, serial and expiry for a build into
+// Reads the keys and picks the serial and expiry for a build into
 // options.updateFolder at the Unix time now.
 Result<FolderSigning> prepareSigning(const Options& options, std::int64_t now);
 

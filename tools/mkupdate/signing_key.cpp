@@ -27,7 +27,7 @@ Result<P256KeyPair> decodePrivateKey(std::string_view text) {
     auto raw = text.starts_with(prefix) ? decodeBase64(text.substr(prefix.size())) : std::nullopt;
     P256KeyPair key{};
     if (!raw || raw->size() != key.secret.size() + key.point.size() || (*raw)[key.secret.size()] != 0x04)
-        return fail("not a private key written by mkupdate keygen");
+        return fail("not a private key");
     std::copy_n(raw->begin(), key.secret.size(), key.secret.begin());
     std::copy_n(raw->begin() + key.secret.size(), key.point.size(), key.point.begin());
     std::fill(raw->begin(), raw->end(), 0);
@@ -58,7 +58,6 @@ Result<P256KeyPair> readPrivateKey(const std::string& path) {
     }
     auto key = decodePrivateKey(std::string_view(text.data(), got));
     std::fill(text.begin(), text.end(), '\0');
-    if (!key) return fail(path + ": " + key.error().text());
     return key;
 }
 

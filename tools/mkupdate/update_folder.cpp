@@ -10,16 +10,17 @@
 #include <thread>
 #include <vector>
 
-#include "core/hashing/hash_file.h"
 #include "core/platform/fs.h"
 #include "core/platform/utc_time.h"
+#include "core/signing/public_key.h"
 #include "tools/mkupdate/bundles.h"
+#include "tools/mkupdate/folder_channel.h"
 #include "tools/mkupdate/game_files.h"
 #include "tools/mkupdate/manifest_json.h"
+#include "tools/mkupdate/offered_files.h"
 #include "tools/mkupdate/pack_file.h"
 #include "tools/mkupdate/sign_folder.h"
 #include "tools/mkupdate/utf8_paths.h"
-#include "core/signing/public_key.h"
 
 namespace runegate::mkupdate {
 
@@ -61,91 +62,109 @@ Result<std::vector<FileEntry>> packAll(const Options& o, const std::vector<std::
     return entries;
 }
 
-Status copyInto(const std::string& source, const std::string& dest) {
+Status checkFolders(const Options& o) {
+    const std::string cure = ": give the folder that holds the game's files first, then the update folder";
+    auto game = statPath(o.gameFolder);
+    if (!game) return fail("the game folder " + o.gameFolder + " can't be read (" + game.error().text() + ")" + cure);
+    if (!game->isDir) return fail("the game folder " + o.gameFolder + " is not a folder" + cure);
     std::error_code ec;
-    fs::copy_file(pathOf(source), pathOf(dest), fs::copy_options::overwrite_existing, ec);
-    if (ec) return fail("copy " + source + " to " + dest + ": " + ec.message());
+    if (fs::equivalent(pathOf(o.gameFolder), pathOf(o.updateFolder), ec))
+        return fail("the update folder must not be the game folder: give a folder of its own for the update");
     return {};
 }
 
-Result<UpdaterInfo> describeLauncher(const std::string& path) {
-    auto info = statPath(path);
-    if (!info) return fail(info.error());
-    auto hash = HashFile(path, nullptr);
-    if (!hash) return fail(hash.error());
-    return UpdaterInfo{info->size, *hash};
-}
-
-}  // namespace
-
-Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
-    auto game = statPath(o.gameFolder);
-    if (!game) return fail(game.error());
-    if (!game->isDir) return fail(o.gameFolder + " is not a folder");
-    std::error_code ec;
-    if (fs::equivalent(pathOf(o.gameFolder), pathOf(o.updateFolder), ec)) return fail("the update folder must not be the game folder");
+// What a build needs that can be read and checked before anything is written.
+struct Plan {
     std::optional<FolderSigning> signing;
+    Offered offered;
+    ChannelChoice channel;
+    std::vector<std::string> rels;  // the game files to publish
+};
+
+Result<Plan> makePlan(const Options& o, const WarnFn& warn) {
+    if (auto ok = checkFolders(o); !ok) return fail(ok.error());
+    Plan plan;
     if (!o.signingKey.empty()) {
         auto prepared = prepareSigning(o, std::time(nullptr));
         if (!prepared) return fail(prepared.error());
-        signing = *prepared;
+        plan.signing = *prepared;
     }
-
+    auto offered = readOffered(o);
+    if (!offered) return fail(offered.error());
+    plan.offered = std::move(*offered);
+    auto channel = chooseChannel(o);
+    if (!channel) return fail(channel.error());
+    plan.channel = *channel;
     auto rels = listGameFiles(o.gameFolder, o.updateFolder, warn);
     if (!rels) return fail(rels.error());
-    if (auto ok = makeDirs(o.updateFolder); !ok) return fail(ok.error());
+    if (auto ok = checkGameExe(o.gameFolder, o.settings.GameExe, *rels); !ok) return fail(ok.error());
+    plan.rels = std::move(*rels);
+    return plan;
+}
 
-    const StoreDescription description{ChunkParams{}, o.storeThreshold};
-    PackStore store(o.updateFolder, description);
+// The game files' copies: gzip copies (big ones packs, with their indexes), then the bundles.
+Result<Manifest> writeCopies(const Options& o, const Plan& plan, PackStore& store, BundleCounts& bundled) {
+    if (auto ok = makeDirs(o.updateFolder); !ok) return fail(ok.error());
     Manifest manifest;
-    auto files = packAll(o, *rels, o.store ? &store : nullptr);
+    auto files = packAll(o, plan.rels, o.store ? &store : nullptr);
     if (!files) return fail(files.error());
     manifest.Files = std::move(*files);
-    BundleCounts bundled;
     if (o.store && o.bundleThreshold > 0) {
         auto names = writeBundles(o.updateFolder, manifest.Files, o.bundleThreshold, bundled);
         if (!names) return fail(names.error());
         manifest.Bundles = std::move(*names);
     }
+    return manifest;
+}
+
+// The documents, after every copy they name: Runegate.exe and news.json, manifest.json, and
+// the signed documents last.
+Status writeDocuments(const Options& o, const Plan& plan, const StoreDescription& store, Manifest& manifest) {
     manifest.Generated = utcNow();
     manifest.Settings = o.settings;
     manifest.Mirrors = o.mirrors;
-    if (signing) {
-        manifest.Signed = keyId(signing->key.point);
-        manifest.Channel = signing->channel;
-    }
-    if (o.store) manifest.Store = encodeStoreDescription(description);
-
-    if (!o.launcher.empty()) {
-        auto launcher = describeLauncher(o.launcher);
-        if (!launcher) return fail(launcher.error());
-        if (auto ok = copyInto(o.launcher, joinPath(o.updateFolder, "Runegate.exe")); !ok) return fail(ok.error());
-        manifest.Updater = *launcher;
-    }
-    if (!o.news.empty()) {
-        if (auto ok = copyInto(o.news, joinPath(o.updateFolder, "news.json")); !ok) return fail(ok.error());
-    }
+    manifest.Channel = plan.channel.channel;
+    if (plan.signing) manifest.Signed = keyId(plan.signing->key.point);
+    if (o.store) manifest.Store = encodeStoreDescription(store);
+    if (plan.offered.launcher) manifest.Updater = describeLauncher(*plan.offered.launcher);
+    if (auto ok = writeOffered(plan.offered, o.updateFolder); !ok) return ok;
     std::string manifestText = encodeManifest(manifest);
-    if (auto ok = writeFileAtomically(joinPath(o.updateFolder, "manifest.json"), manifestText); !ok)
-        return fail(ok.error());
-    if (signing) {
-        if (auto ok = signFolder(*signing, o.updateFolder, manifestText, !o.news.empty()); !ok) return fail(ok.error());
-    }
+    if (auto ok = writeFileAtomically(joinPath(o.updateFolder, "manifest.json"), manifestText); !ok) return ok;
+    if (!plan.signing) return {};
+    return signFolder(*plan.signing, o.updateFolder, manifestText, plan.offered.news.has_value());
+}
 
-    Summary summary{manifest.Files.size()};
+Status prune(const Options& o, const Manifest& manifest, const PackStore& store, Summary& summary) {
+    auto pruned = store.prune(o.store ? manifest.Files : std::vector<FileEntry>{});
+    if (!pruned) return fail(pruned.error());
+    summary.pruned = *pruned;
+    auto prunedBundles = pruneBundles(o.updateFolder, manifest.Bundles);
+    if (!prunedBundles) return fail(prunedBundles.error());
+    summary.prunedBundles = *prunedBundles;
+    return {};
+}
+
+}  // namespace
+
+Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
+    auto plan = makePlan(o, warn);
+    if (!plan) return fail(plan.error());
+    PackStore store(o.updateFolder, StoreDescription{ChunkParams{}, o.storeThreshold});
+    BundleCounts bundled;
+    auto manifest = writeCopies(o, *plan, store, bundled);
+    if (!manifest) return fail(manifest.error());
+    if (auto ok = writeDocuments(o, *plan, store.description(), *manifest); !ok) return fail(ok.error());
+
+    Summary summary{manifest->Files.size()};
     summary.hasStore = o.store;
     summary.packs = store.counts();
     summary.bundles = bundled;
-    summary.bundleCount = manifest.Bundles.size();
+    summary.bundleCount = manifest->Bundles.size();
+    summary.channel = plan->channel;
     if (o.prune) {
-        auto pruned = store.prune(o.store ? manifest.Files : std::vector<FileEntry>{});
-        if (!pruned) return fail(pruned.error());
-        summary.pruned = *pruned;
-        auto prunedBundles = pruneBundles(o.updateFolder, manifest.Bundles);
-        if (!prunedBundles) return fail(prunedBundles.error());
-        summary.prunedBundles = *prunedBundles;
+        if (auto ok = prune(o, *manifest, store, summary); !ok) return fail(ok.error());
     }
-    for (const auto& f : manifest.Files) {
+    for (const auto& f : manifest->Files) {
         summary.bytes += f.Size;
         summary.gzBytes += f.GzSize;
     }

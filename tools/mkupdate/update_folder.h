@@ -7,9 +7,10 @@
 
 #include "core/platform/error.h"
 #include "tools/mkupdate/bundles.h"
-#include "tools/mkupdate/pack_store.h"
+#include "tools/mkupdate/folder_channel.h"
 #include "tools/mkupdate/game_files.h"
 #include "tools/mkupdate/options.h"
+#include "tools/mkupdate/pack_store.h"
 
 namespace runegate::mkupdate {
 
@@ -23,10 +24,14 @@ struct Summary {
     BundleCounts bundles;
     std::size_t bundleCount = 0;    // bundles the manifest names
     std::size_t prunedBundles = 0;
+    ChannelChoice channel;          // the manifest's, and the one it replaced
 };
 
-// Writes the gzip copies, the pack indexes and the bundles first and manifest.json last (through a temporary beside it), so a
-// manifest only ever names copies that are complete. warn hears of each file left out.
+// Reads and checks everything the options name first (keys, launcher, news, the folder's
+// channel, the game's files and --exe), so that a refused build writes nothing. Then writes
+// the gzip copies, the pack indexes and the bundles, and the documents last, each file through
+// a temporary beside it and one rename: a manifest only ever names copies that are complete,
+// and a rebuild replaces what is there. warn hears of each file left out.
 Result<Summary> buildUpdateFolder(const Options& options, const WarnFn& warn);
 
 }  // namespace runegate::mkupdate

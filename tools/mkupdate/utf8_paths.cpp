@@ -16,6 +16,11 @@ std::string utf8Of(const std::filesystem::path& path, bool generic) {
     return std::string(text.begin(), text.end());
 }
 
+std::string parentFolder(const std::string& path) {
+    std::filesystem::path parent = pathOf(path).parent_path();
+    return parent.empty() ? "." : utf8Of(parent);
+}
+
 std::vector<std::string> utf8Args(int argc, char** argv) {
 #ifdef _WIN32
     (void)argc;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <expected>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -31,16 +32,25 @@ using namespace runegate::sync;
 namespace {
 
 constexpr const char* usage =
-    "usage: runegate-sync [--full] [--wait] [--transfers N] [--public-key KEYS] <game folder> <update address>\n"
+    "usage: runegate-sync [--full] [--wait] [--transfers N] [--download-limit KB] [--public-key KEYS]\n"
+    "                     [--mirror URL]... [--log FILE] <game folder> <update address>\n"
+    "       runegate-sync --help\n"
+    "  <update address>   the update folder's address, starting http:// or https://, as UpdateUrl=\n"
+    "                     in Runegate.ini\n"
+    "  --full             hash every game file, also those whose size and time match what the\n"
+    "                     hash cache recorded (the launcher's Full Check): repairs files changed\n"
+    "                     behind its back\n"
+    "  --wait             when another run is updating the same game folder, wait for it to end\n"
+    "                     instead of giving up\n"
     "  --transfers N      downloads in flight at once, 1 to 16 (default 4)\n"
+    "  --download-limit KB  download at most KB kilobytes a second (1 KB = 1024 bytes), all transfers\n"
+    "                     together; 0 (the default) for no limit\n"
     "  --public-key KEYS  accept only update folders signed with one of these keys (comma-separated,\n"
     "                     as \"mkupdate keygen\" prints them); without, a folder seen signed once is\n"
     "                     held to the key it was signed with\n"
     "  --mirror URL       another address that serves the same update folder, tried in order\n"
     "                     when a request to the update address fails (give it once per mirror)\n"
-    "  --log FILE         append what the run did to FILE, as the launcher does to Runegate.log\n"
-    "  --download-limit KB  download at most KB kilobytes a second (1 KB = 1024 bytes), all transfers\n"
-    "                     together; 0 (the default) for no limit\n";
+    "  --log FILE         append what the run did to FILE, as the launcher does to Runegate.log\n";
 constexpr unsigned mostTransfers = 16;
 
 struct Args {
@@ -56,6 +66,11 @@ struct Args {
     std::string logFile;
 };
 
+// What is wrong with an argument: one line that names it and says why.
+using Why = std::optional<std::string>;
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
 std::optional<unsigned> transferCount(std::string_view text) {
     unsigned n = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
@@ -63,51 +78,77 @@ std::optional<unsigned> transferCount(std::string_view text) {
     return n;
 }
 
-std::optional<Args> parseArgs(int argc, char** argv) {
+// The engine adds each file's name to the address's path: a query or a fragment would end up
+// in the middle of every request, and the server would never see the folder.
+Why addressProblem(std::string_view what, std::string_view address) {
+    if (!address.starts_with("http://") && !address.starts_with("https://"))
+        return std::string(what) + " must start http:// or https://, not " + quoted(address);
+    if (address.find_first_of("?#") != std::string_view::npos)
+        return std::string(what) + " has a query or a fragment (a \"?\" or \"#\" and what follows): file names go after "
+               "the address's path, so give the update folder's address without one";
+    return std::nullopt;
+}
+
+bool takesValue(std::string_view flag) {
+    return flag == "--transfers" || flag == "--download-limit" || flag == "--public-key" || flag == "--mirror" ||
+           flag == "--log";
+}
+
+Why takeValue(Args& args, std::string_view flag, std::string_view value) {
+    if (flag == "--transfers") {
+        auto n = transferCount(value);
+        if (!n) return "--transfers wants a number from 1 to " + std::to_string(mostTransfers) + ", not " + quoted(value);
+        args.transfers = *n;
+    } else if (flag == "--download-limit") {
+        auto rate = rateFromKB(value);
+        if (!rate) return "--download-limit wants a number of kilobytes a second, 0 for no limit, not " + quoted(value);
+        args.downloadLimit = *rate;
+    } else if (flag == "--public-key") {
+        auto keys = parsePublicKeys(value);
+        if (!keys) return "--public-key: " + keys.error().text();
+        args.publicKeys.insert(args.publicKeys.end(), keys->begin(), keys->end());
+    } else if (flag == "--mirror") {
+        auto named = parseAddresses(value);
+        if (named.size() != 1) return std::string("--mirror wants one address starting http:// or https://");
+        if (Why why = addressProblem("--mirror", named.front())) return why;
+        args.mirrors.push_back(named.front());
+    } else {
+        args.logFile = value;
+    }
+    return std::nullopt;
+}
+
+Why takePositional(Args& args, const std::vector<std::string>& positional) {
+    if (positional.size() < 2) return std::string("wants a game folder and an update address");
+    if (positional.size() > 2)
+        return "wants a game folder and an update address, and " + quoted(positional[2]) + " is a third";
+    args.gameFolder = positional[0];
+    args.address = positional[1];
+    return addressProblem("the update address", args.address);
+}
+
+std::expected<Args, std::string> parseArgs(int argc, char** argv) {
     Args args;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--full")
+        if (arg == "--full") {
             args.full = true;
-        else if (arg == "--wait")
+        } else if (arg == "--wait") {
             args.wait = true;
-        else if (arg == "--transfers") {
-            auto n = i + 1 < argc ? transferCount(argv[++i]) : std::nullopt;
-            if (!n) return std::nullopt;
-            args.transfers = *n;
-        } else if (arg == "--download-limit") {
-            auto rate = i + 1 < argc ? rateFromKB(argv[++i]) : std::nullopt;
-            if (!rate) return std::nullopt;
-            args.downloadLimit = *rate;
-        } else if (arg == "--help" || arg == "-h")
+        } else if (arg == "--help" || arg == "-h") {
             args.help = true;
-        else if (arg == "--public-key" && i + 1 < argc) {
-            auto keys = parsePublicKeys(argv[++i]);
-            if (!keys) {
-                std::cerr << "runegate-sync: " << keys.error().text() << "\n";
-                return std::nullopt;
-            }
-            args.publicKeys.insert(args.publicKeys.end(), keys->begin(), keys->end());
-        }
-        else if (arg == "--mirror" && i + 1 < argc) {
-            auto named = parseAddresses(argv[++i]);
-            if (named.size() != 1) {
-                std::cerr << "runegate-sync: --mirror wants one address starting http:// or https://\n";
-                return std::nullopt;
-            }
-            args.mirrors.push_back(named.front());
-        } else if (arg == "--log" && i + 1 < argc)
-            args.logFile = argv[++i];
-        else if (arg.starts_with("-"))
-            return std::nullopt;
-        else
+        } else if (takesValue(arg)) {
+            if (i + 1 >= argc) return std::unexpected(std::string(arg) + " wants a value");
+            if (Why why = takeValue(args, arg, argv[++i])) return std::unexpected(*why);
+        } else if (arg.starts_with("-")) {
+            return std::unexpected("unknown option " + std::string(arg));
+        } else {
             positional.emplace_back(arg);
+        }
     }
     if (args.help) return args;
-    if (positional.size() != 2) return std::nullopt;
-    args.gameFolder = positional[0];
-    args.address = positional[1];
+    if (Why why = takePositional(args, positional)) return std::unexpected(*why);
     return args;
 }
 
@@ -139,7 +180,7 @@ std::optional<FolderLock> lockFolder(const Args& args) {
 int main(int argc, char** argv) {
     auto args = parseArgs(argc, argv);
     if (!args) {
-        std::cerr << usage;
+        std::cerr << "runegate-sync: " << args.error() << "\n" << usage;
         return 2;
     }
     if (args->help) {
