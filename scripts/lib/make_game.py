@@ -1,11 +1,13 @@
 """Makes a game folder to publish with mkupdate: the files an update server would keep.
 
-usage: make_game.py <folder> demo|test <game executable>
+usage: make_game.py <folder> demo|test|operator <game executable>
 
 demo: about three hundred files (a few of several MB) in the folders of a real client, so
       that a first start downloads for a while and the bars visibly move;
 test: forty-odd files, small, with the names that are easy to get wrong (blanks,
-      non-ASCII letters, a deep folder, an empty file).
+      non-ASCII letters, a deep folder, an empty file);
+operator: the demo's files and a real game's mix besides: two files of tens of MB, hundreds
+      of small ones (bundled), names in other scripts.
 The game executable is copied to system/l2.exe. Contents are random (seeded: the same every
 time) or repeated text, so that some files compress well and some not at all.
 """
@@ -52,6 +54,14 @@ def demo_files(rng):
     return files
 
 
+def operator_files(rng):
+    files = demo_files(rng)
+    files += [("textures/Élan Forest.utx", 24_000_000, "random"), ("system/Überwelt 日本.int", 12_000_000, "text")]
+    for i in range(400):
+        files.append((f"system/L10n/string_{i:03d}.dat", rng.randrange(300, 20_000), rng.choice(["random", "text"])))
+    return files
+
+
 def test_files(rng):
     files = [("system/Core.u", 600_000, "random"), ("system/Engine.u", 1_200_000, "random"),
              ("system/Interface.u", 300_000, "random"), ("system/l2.ini", 4_000, "text"),
@@ -65,11 +75,12 @@ def test_files(rng):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[2] not in ("demo", "test"):
+    profiles = {"demo": demo_files, "test": test_files, "operator": operator_files}
+    if len(sys.argv) != 4 or sys.argv[2] not in profiles:
         sys.exit(__doc__)
     folder, profile, game_exe = sys.argv[1:]
     rng = random.Random(7)
-    for rel, size, kind in (demo_files if profile == "demo" else test_files)(rng):
+    for rel, size, kind in profiles[profile](rng):
         write(folder, rel, rng.randbytes(size) if kind == "random" else text_block(rng, size))
     os.makedirs(os.path.join(folder, "system"), exist_ok=True)
     shutil.copyfile(game_exe, os.path.join(folder, "system", "l2.exe"))

@@ -24,15 +24,16 @@ exe="$root/build/windows/cmd/Runegate/Runegate.exe"
 game_exe="$root/build/windows/tests/launcher_probe.exe"  # the test game: writes probe.txt beside itself
 hold_exe="$root/build/windows/tests/e2e/e2e_hold_file.exe"
 mkupdate="$root/build/native/tools/mkupdate/mkupdate"
+mkupdate_exe="$root/build/windows/tools/mkupdate/mkupdate.exe"  # what operators on Windows run
 work="$root/build/e2e"
 
 all_roads=(fresh second_start no_ini no_server file_in_use self_update play one_launcher damaged_same_time store_patch
   server_lights https dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop killed_update
-  signed_self_update signed_rewritten damaged_trust no_room mirror)
+  signed_self_update signed_rewritten damaged_trust no_room mirror operator_windows)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
-for f in "$exe" "$game_exe" "$hold_exe" "$mkupdate"; do
+for f in "$exe" "$game_exe" "$hold_exe" "$mkupdate" "$mkupdate_exe"; do
   [ -f "$f" ] || { echo "e2e: missing $f (build the windows and native presets first)" >&2; exit 2; }
 done
 
@@ -221,8 +222,8 @@ print(sum("b" not in f for f in m["files"]), len(m.get("bundles", [])))' "$work/
 }
 
 # same_files: every source file is in GAME with the same content.
-same_files() {
-  python3 - "$work/source" "$GAME" <<'EOF'
+same_files() {  # [SOURCE]: the game folder holds SOURCE's files (the roads' common source by default)
+  python3 - "${1:-$work/source}" "$GAME" <<'EOF'
 import filecmp, os, sys
 src, game = sys.argv[1:]
 bad = []
@@ -1066,6 +1067,64 @@ road_mirror() {
       fail "$name: Runegate.log does not name the failed address $down (see $log)"
     stop_wine
   done
+}
+
+# An operator on Windows: mkupdate.exe under Wine on a game of real size (files above the pack
+# threshold, hundreds of small files in bundles, names in other scripts), signed, with a mirror,
+# the launcher and the news; the same input gives the native mkupdate's manifest. Runegate.exe
+# syncs the folder; the game changes and the folder is rebuilt with --prune, and synced again;
+# then the game is built into a second folder, which a new player syncs.
+road_operator_windows() {
+  cd "$road_dir" || fail "no road folder"
+  python3 "$root/scripts/lib/make_game.py" game-source operator "$game_exe" || fail "make_game failed"
+  cp "$exe" Runegate.exe && cp "$work/news.json" news.json
+  op() { wine "$mkupdate_exe" "$@" 2>>mkupdate.log | tr -d '\r'; }
+  local key; key=$(op keygen operator.key) || fail "mkupdate.exe keygen failed (mkupdate.log)"
+  build() {  # FOLDER [more options]: the signed folder, served at /FOLDER/ (and /FOLDER-mirror/)
+    op --launcher Runegate.exe --news news.json --sign operator.key --mirror "http://127.0.0.1:$port/$1-mirror/" \
+      --server-name "E2E Realm" --login "127.0.0.1:$port" --game "127.0.0.1:$offline_port" --exe system/l2.exe \
+      "${@:2}" game-source "$1" >>mkupdate.log || fail "mkupdate.exe $1 ${*:2} failed (mkupdate.log)"
+    ln -sfn "$road_dir/$1" "$work/www/$1" && ln -sfn "$road_dir/$1" "$work/www/$1-mirror"
+  }
+  sync_from() {  # FOLDER: the game folder brought in line with it by Runegate.exe
+    write_ini "http://127.0.0.1:$port/$1/" "PublicKey=$key"$'\r\n'
+    start_launcher
+    await_play usable 180
+    shows_no_error || fail "syncing $1: the status line shows an error ($SHOT)"
+    close_launcher
+    same_files "$road_dir/game-source" || fail "syncing $1: the game folder does not match the update"
+  }
+  build op-update
+  op --no-store game-source unsigned-win >>mkupdate.log || fail "mkupdate.exe --no-store failed"
+  "$mkupdate" --no-store game-source unsigned-native >>mkupdate.log 2>&1 || fail "mkupdate --no-store failed"
+  python3 - unsigned-win/manifest.json unsigned-native/manifest.json <<'EOF' || fail "mkupdate.exe and mkupdate wrote different manifests"
+import json, sys
+a, b = (json.load(open(p, encoding="utf-8")) for p in sys.argv[1:])
+for m in (a, b):
+    m.pop("generated", None)
+assert a == b, "the manifests differ"
+assert len(a["files"]) > 600, len(a["files"])
+EOF
+  local bundled; bundled=$(grep -o '"b":' op-update/manifest.json | wc -l)
+  [ "$bundled" -ge 300 ] || fail "only $bundled files in bundles"
+  [ -n "$(ls op-update/packs)" ] || fail "no packs written"
+
+  new_game "http://127.0.0.1:$port/op-update/"
+  sync_from op-update
+  # The game changes: a big file in its middle, a small file gone, a file added.
+  python3 - "game-source/textures/Élan Forest.utx" <<'EOF'
+import sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(12_000_000)
+    f.write(b"a patch in the middle" * 100)
+EOF
+  rm "game-source/system/L10n/string_007.dat"
+  printf 'new in this version' >"game-source/system/L10n/added.dat"
+  build op-update --prune
+  sync_from op-update
+  build op-release
+  new_game "http://127.0.0.1:$port/op-release/" second-game
+  sync_from op-release
 }
 
 # ---------------------------------------------------------------------------------------
