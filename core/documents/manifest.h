@@ -32,7 +32,9 @@
 // and whatever follows it is never read; member names match without regard to letter case;
 // unknown members are ignored; absent or null members leave their field empty; integers are
 // JSON numbers without fraction or exponent that fit in 64 signed bits; a value of the wrong
-// type anywhere fails the whole document.
+// type anywhere fails the whole document. In the manifest, sizes and offsets (a file's s, z
+// and bo, the updater's s) are 0 or more, and an error about one names its file's path
+// (manifest_sizes.h).
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,12 @@
 // The general manifest decoder: any JSON layout, straight from the response body, one
 // parser event at a time.
 
+#include <utility>
+
 #include "core/json/json_record.h"
 #include "core/json/json_sax.h"
 #include "core/documents/manifest.h"
+#include "core/documents/manifest_sizes.h"
 
 namespace runegate {
 
@@ -63,6 +66,7 @@ public:
     const std::string& error() const { return error_; }
 
     Take key(std::string_view name) {
+        if (!error_.empty()) return Take::Fail;
         switch (where_) {
         case Where::Document: return documentKey(name);
         case Where::Updater: return selectSlot(kUpdaterMembers, *out_.Updater, name);
@@ -77,15 +81,16 @@ public:
     }
 
     Take value(const Value& v) {
+        if (!error_.empty()) return Take::Fail;
         switch (where_) {
         case Where::Top: return topValue(v);
         case Where::Document: return documentValue(v);
         case Where::Files: return fileListValue(v);
         case Where::Mirrors: return mirrorValue(v);
         case Where::Bundles: return bundleValue(v);
-        case Where::Updater:
-        case Where::Settings:
-        case Where::File: return memberValue(v);
+        case Where::Updater: return integerValue(v, "updater");
+        case Where::Settings: return memberValue(v);
+        case Where::File: return fileMemberValue(v);
         }
         return Take::Fail;
     }
@@ -98,7 +103,12 @@ public:
         case Where::Files:
         case Where::Mirrors:
         case Where::Bundles: where_ = Where::Document; break;
-        case Where::File: where_ = Where::Files; break;
+        case Where::File:
+            where_ = Where::Files;
+            // The entry's path is known only now: members come in any order.
+            if (!entryError_.empty())
+                error_ = entryName(out_.Files.back(), out_.Files.size() - 1) + ": " + std::exchange(entryError_, {});
+            break;
         case Where::Top: break;
         }
     }
@@ -198,6 +208,19 @@ private:
         return v.type == Type::String ? Take::Enter : Take::Skip;
     }
 
+    // An integer member given something else fails the document once the entry has ended,
+    // with the entry named; the first such member of an entry is the one told.
+    Take fileMemberValue(const Value& v) {
+        if (slot_.integer == nullptr || v.type == Type::Null || v.type == Type::Integer) return memberValue(v);
+        if (entryError_.empty()) entryError_ = notAnInteger(slot_.name, v);
+        return Take::Enter;
+    }
+
+    Take integerValue(const Value& v, const std::string& what) {
+        if (slot_.integer == nullptr || v.type == Type::Null || v.type == Type::Integer) return memberValue(v);
+        return failWith(what + ": " + notAnInteger(slot_.name, v));
+    }
+
     Take memberValue(const Value& v) {
         if (json::put(slot_, v)) return Take::Enter;
         return failWith(json::slotError(slot_, v));
@@ -212,6 +235,7 @@ private:
     Where where_ = Where::Top;
     DocumentMember member_ = DocumentMember::Generated;
     json::Slot slot_;
+    std::string entryError_;  // what is wrong with the file entry being read, told at its end
     std::string error_;
 };
 
@@ -221,6 +245,9 @@ Result<Manifest> decodeManifestGeneral(Reader& body) {
     Manifest manifest;
     ManifestDecoder decoder(manifest);
     if (Status status = json::parseStream(body, decoder); !status) return fail(status.error());
+    // An entry's error found at the document's last entry, with nothing after it to refuse.
+    if (!decoder.error().empty()) return fail(decoder.error());
+    if (Status sizes = checkSizes(manifest); !sizes) return fail(sizes.error());
     return manifest;
 }
 

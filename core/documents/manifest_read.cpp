@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/documents/manifest_fixed_form.h"
+#include "core/documents/manifest_sizes.h"
 
 namespace runegate {
 
@@ -65,7 +66,10 @@ private:
 Result<Manifest> decodeManifest(Reader& body) {
     BodyPieces pieces(body);
     json::Scanner in([&](std::string& text) { return pieces.more(text); });
-    if (std::optional<Manifest> manifest = decodeFixedManifest(in)) return std::move(*manifest);
+    if (std::optional<Manifest> manifest = decodeFixedManifest(in)) {
+        if (Status sizes = checkSizes(*manifest); !sizes) return fail(sizes.error());
+        return std::move(*manifest);
+    }
     Replay again(in.text(), pieces);
     return decodeManifestGeneral(again);
 }

@@ -2,8 +2,6 @@
 
 namespace runegate::json {
 
-namespace {
-
 std::string describe(const Value& v) {
     switch (v.type) {
     case Type::Null: return "null";
@@ -16,8 +14,6 @@ std::string describe(const Value& v) {
     }
     return "value";
 }
-
-}  // namespace
 
 std::string typeError(const Value& got, std::string_view want) {
     return "json: cannot decode " + describe(got) + " into " + std::string(want);

@@ -39,6 +39,9 @@ enum class Take {
     Fail,   // stop: the decoder has recorded why
 };
 
+// What a value is, for an error text: "string", "bool", "number 1.5" (the literal clipped)...
+std::string describe(const Value& got);
+
 // "json: cannot decode <what got is> into <want>", e.g. "... decode string into integer field s".
 std::string typeError(const Value& got, std::string_view want);
 

@@ -11,6 +11,7 @@ namespace runegate {
 namespace {
 
 constexpr std::size_t inputSize = 64 * 1024;
+constexpr const char* afterEnd = "gzip: data after the end of the gzip stream";
 
 class GunzipReader : public Reader {
 public:
@@ -53,18 +54,57 @@ public:
     }
 
 private:
-    // After a member's trailer: the data ends here, or another member follows.
+    // After a member's trailer: the data ends here, another member follows, or zeros pad the
+    // stream to its end (tape-style blocks: gzip, pigz, busybox and Python take them). Zeros
+    // followed by anything else, and any other byte, are data after the stream's end.
     Status nextMember() {
-        if (z_.avail_in == 0) {
-            auto n = fill();
-            if (!n) return fail(n.error());
-            if (*n == 0) {
-                ended_ = true;
-                return {};
-            }
-        }
+        auto any = have(1);
+        if (!any) return fail(any.error());
+        if (!*any) return endHere();
+        if (z_.next_in[0] == 0) return skipPadding();
+        auto head = have(3);
+        if (!head) return fail(head.error());
+        if (!startsMember()) return fail(afterEnd);
+        // A member cut inside its first bytes is a cut stream.
+        if (!*head) return fail("gzip: unexpected end of data");
         inflateReset(&z_);
         return {};
+    }
+
+    // Zeros to the end of the source, or a failure at the first other byte.
+    Status skipPadding() {
+        for (;;) {
+            while (z_.avail_in > 0) {
+                if (z_.next_in[0] != 0) return fail(afterEnd);
+                ++z_.next_in;
+                --z_.avail_in;
+            }
+            auto n = fill();
+            if (!n) return fail(n.error());
+            if (*n == 0) return endHere();
+        }
+    }
+
+    Status endHere() {
+        ended_ = true;
+        return {};
+    }
+
+    // The bytes in the input are a gzip header's first ones (magic and deflate), as far as they go.
+    bool startsMember() const {
+        static constexpr unsigned char magic[] = {0x1f, 0x8b, 8};
+        const std::size_t n = std::min<std::size_t>(z_.avail_in, sizeof magic);
+        return std::memcmp(z_.next_in, magic, n) == 0;
+    }
+
+    // At least n bytes in the input, reading for them as needed; false when the source ends first.
+    Result<bool> have(std::size_t n) {
+        while (z_.avail_in < n) {
+            auto got = fill();
+            if (!got) return fail(got.error());
+            if (*got == 0) return false;
+        }
+        return true;
     }
 
     Result<std::size_t> fill() {

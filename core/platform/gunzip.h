@@ -1,6 +1,8 @@
 #pragma once
 // Streaming gzip decompression (RFC 1952) over another Reader, with zlib. Accepts one member
-// or several concatenated ones and checks each member's CRC-32 and length trailer.
+// or several concatenated ones and checks each member's CRC-32 and length trailer. Zeros
+// after the last member, up to the end, are padding (as gzip, pigz, busybox and Python take
+// them); any other byte after it fails: "gzip: data after the end of the gzip stream".
 
 #include <memory>
 

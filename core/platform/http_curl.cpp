@@ -6,8 +6,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "core/platform/http.h"
@@ -40,6 +42,38 @@ std::string trimmed(std::string_view value) {
 
 bool isHttps(std::string_view url) {
     return url.size() >= 8 && strncasecmp(url.data(), "https://", 8) == 0;
+}
+
+// Whether a variable that can give libcurl a proxy is set: only then is the transfer asked to
+// tell which proxy it took.
+bool proxyVariableSet() {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+// A proxy address as an error shows it: scheme, host and port, without user name, password
+// or anything after them.
+std::string shownProxy(const std::string& address) {
+    std::string shown;
+    CURLU* u = curl_url();
+    if (curl_url_set(u, CURLUPART_URL, address.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+            shown = std::string(scheme) + "://" + host;
+            if (curl_url_get(u, CURLUPART_PORT, &port, 0) == CURLUE_OK) shown += std::string(":") + port;
+        }
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(u);
+    return shown.empty() ? std::string("(an address that can't be read)") : clipped(shown, 200);
 }
 
 // A multi handle with its one easy handle, and the buffer for the body not yet read. Kept for
@@ -110,6 +144,13 @@ public:
         curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlBody::onHeader);
         curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+        if (proxyVariableSet()) {
+            // libcurl 7.88 has no CURLINFO_USED_PROXY (8.7): which proxy it took for this
+            // address, after no_proxy, it says only in its informational lines.
+            curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &CurlBody::onDebug);
+            curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
+            curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+        }
         if (CURLMcode rc = curl_multi_add_handle(t_->multi, e); rc != CURLM_OK) return failure(curl_multi_strerror(rc));
         while (!headDone_ && !done_) {
             if (auto ok = pump(); !ok) return ok;
@@ -202,6 +243,35 @@ private:
         return size * count;
     }
 
+    // Catches libcurl's line "Uses proxy env variable http_proxy == 'http://...'", which it
+    // writes once it has chosen that variable's proxy for this transfer (not for the
+    // variable no_proxy, which it names the same way).
+    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+        if (type != CURLINFO_TEXT) return 0;
+        constexpr std::string_view lead = "Uses proxy env variable ";
+        std::string_view line(data, size);
+        if (!line.starts_with(lead)) return 0;
+        line.remove_prefix(lead.size());
+        const auto equals = line.find(" == '");
+        const auto close = line.rfind('\'');
+        if (equals == std::string_view::npos || close == std::string_view::npos || close < equals + 5) return 0;
+        std::string name(line.substr(0, equals));
+        if (strcasecmp(name.c_str(), "no_proxy") == 0) return 0;
+        auto* body = static_cast<CurlBody*>(self);
+        body->proxyVariable_ = std::move(name);
+        body->proxy_ = std::string(line.substr(equals + 5, close - equals - 5));
+        return 0;
+    }
+
+    // Whether the transfer went to a proxy and never got a connection to it: the proxy,
+    // not the server, could not be reached.
+    bool proxyUnreached() const {
+        if (proxy_.empty()) return false;
+        curl_off_t connected = 0;
+        curl_easy_getinfo(t_->easy, CURLINFO_CONNECT_TIME_T, &connected);
+        return connected == 0;
+    }
+
     // One step of the transfer: let libcurl work, then wait a little for the socket.
     Status pump() {
         int running = 0;
@@ -216,7 +286,8 @@ private:
         if (done_ || pos_ < end_ || paused_) return {};
         if (auto err = ctx_.err()) return failure(err->text(), &*err);
         auto now = Clock::now();
-        if (idle_.count() > 0 && now - lastByte_ >= idle_) return failure("no data received for " + std::to_string(idle_.count()) + " s");
+        if (idle_.count() > 0 && now - lastByte_ >= idle_)
+            return failure(proxyFailure("no data received for " + std::to_string(idle_.count()) + " s"));
         auto wait = pollSlice;
         if (auto deadline = ctx_.deadline())
             wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*deadline - now));
@@ -227,7 +298,17 @@ private:
     std::string errorText() const {
         if (headTooLarge_ || (result_ == CURLE_OUT_OF_MEMORY && !headDone_)) return headTooLarge;
         if (result_ == CURLE_UNSUPPORTED_PROTOCOL && secure_ && redirected()) return insecureRedirect;
-        return errbuf_[0] ? std::string(errbuf_) : std::string(curl_easy_strerror(result_));
+        std::string text = errbuf_[0] ? std::string(errbuf_) : std::string(curl_easy_strerror(result_));
+        const bool unreachable = result_ == CURLE_COULDNT_CONNECT || result_ == CURLE_COULDNT_RESOLVE_PROXY ||
+                                 result_ == CURLE_OPERATION_TIMEDOUT;
+        return unreachable ? proxyFailure(std::move(text)) : text;
+    }
+
+    // why, preceded by the proxy's address when the transfer never reached its proxy: libcurl
+    // words that failure as it words the server's ("Failed to connect to 127.0.0.1 port 3128").
+    std::string proxyFailure(std::string why) const {
+        if (!proxyUnreached()) return why;
+        return "could not reach the proxy " + shownProxy(proxy_) + " (from " + proxyVariable_ + "): " + why;
     }
 
     bool redirected() const {
@@ -266,6 +347,8 @@ private:
     std::string contentRange_;   // of the response head now arriving, then of the final one
     std::size_t headBytes_ = 0;  // of the response head now arriving
     bool headTooLarge_ = false;
+    std::string proxy_;          // the proxy libcurl took from the environment, as given there
+    std::string proxyVariable_;  // the variable that named it
     Clock::time_point lastByte_ = Clock::now();
 };
 

@@ -91,6 +91,47 @@ std::unexpected<Error> failAfter(const Context& ctx, const std::string& url, DWO
     return fail(transportPrefix(url) + winhttpErrorText(code), ErrorKind::Transient);
 }
 
+// The proxy a request went to, as the system names it ("proxy.example.net:3128"), or empty
+// when it went straight to the server or that can't be told. With automatic proxy settings
+// (Windows 8.1 on) WinHTTP says which proxy it chose for the request; a session on the
+// default settings (netsh winhttp) uses their proxy unless a bypass list is set, which this
+// does not try to match. Wine answers neither question, and its automatic sessions take no
+// proxy at all.
+std::string requestProxy(HINTERNET request, bool automatic) {
+    WINHTTP_PROXY_RESULT_ENTRY entry{};
+    DWORD size = sizeof entry;
+    if (WinHttpQueryOption(request, WINHTTP_OPTION_PROXY_RESULT_ENTRY, &entry, &size)) {
+        if (!entry.fProxy || entry.pwszProxy == nullptr) return {};
+        return u8(entry.pwszProxy) + ":" + std::to_string(entry.ProxyPort);
+    }
+    if (automatic) return {};
+    WINHTTP_PROXY_INFO info{};
+    if (!WinHttpGetDefaultProxyConfiguration(&info)) return {};
+    std::string proxy;
+    if (info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && info.lpszProxy != nullptr &&
+        (info.lpszProxyBypass == nullptr || *info.lpszProxyBypass == L'\0'))
+        proxy = u8(info.lpszProxy);
+    if (info.lpszProxy) GlobalFree(info.lpszProxy);
+    if (info.lpszProxyBypass) GlobalFree(info.lpszProxyBypass);
+    return clipped(proxy, 200);
+}
+
+// Sending failed: when the request went to a proxy that could not be reached, the error says
+// so, with the proxy's address; WinHTTP words that failure as it words the server's.
+std::unexpected<Error> failToSend(const Context& ctx, const std::string& url, DWORD code, HINTERNET request,
+                                  bool automatic) {
+    if (!ctx.err() && (code == ERROR_WINHTTP_CANNOT_CONNECT || code == ERROR_WINHTTP_NAME_NOT_RESOLVED)) {
+        const std::string proxy = requestProxy(request, automatic);
+        if (!proxy.empty()) {
+            const std::string why = code == ERROR_WINHTTP_CANNOT_CONNECT ? "no connection could be made"
+                                                                         : "its name could not be resolved";
+            return fail(transportPrefix(url) + "could not reach the proxy " + proxy + " (the system's proxy setting): " + why,
+                        ErrorKind::Transient);
+        }
+    }
+    return failAfter(ctx, url, code);
+}
+
 class WinHttpBody : public Reader {
 public:
     WinHttpBody(Handle connection, Handle request, Context ctx, const HttpRequest& req)
@@ -166,9 +207,11 @@ public:
     WinHttpClient() {
         session_ = Handle(WinHttpOpen(L"" RUNEGATE_USER_AGENT, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                       WINHTTP_NO_PROXY_BYPASS, 0));
-        if (!session_.h)  // older systems and Wine without automatic proxy support
+        if (!session_.h) {  // older systems and Wine without automatic proxy support
+            automatic_ = false;
             session_ = Handle(WinHttpOpen(L"" RUNEGATE_USER_AGENT, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                           WINHTTP_NO_PROXY_BYPASS, 0));
+        }
     }
 
     Result<HttpResponse> get(const Context& ctx, const HttpRequest& req) override {
@@ -207,7 +250,7 @@ public:
         if (req.decodeContent) headers += L"Accept-Encoding: gzip\r\n";
         narrowTimeouts(request.h, ctx, req.idleTimeout);
         if (!WinHttpSendRequest(request.h, headers.c_str(), static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
-            return failAfter(ctx, req.url, GetLastError());
+            return failToSend(ctx, req.url, GetLastError(), request.h, automatic_);
         if (!WinHttpReceiveResponse(request.h, nullptr)) return failAfter(ctx, req.url, GetLastError());
 
         DWORD status = 0, size = sizeof status;
@@ -272,6 +315,7 @@ private:
     }
 
     Handle session_;
+    bool automatic_ = true;  // the session takes the system's automatic proxy settings
 };
 
 }  // namespace

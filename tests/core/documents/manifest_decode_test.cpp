@@ -32,7 +32,6 @@ namespace {
 using testing::StringReader;
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
 Manifest withFiles(std::vector<FileEntry> files) {
     Manifest m;
@@ -107,8 +106,8 @@ TEST(ManifestDecodeTest, Documents) {
         {"later generated wins", R"({"generated":"a","generated":"b"})", generatedB},
         {"later files list replaces", R"({"files":[{"p":"a"}],"files":[{"p":"b"}]})", withFiles({{"b", 0, "", 0}})},
         {"files null after a list", R"({"files":[{"p":"a"}],"files":null})", Manifest{}},
-        {"integer limits", R"({"files":[{"s":9223372036854775807,"z":-9223372036854775808},{"s":-1,"z":-0}]})",
-         withFiles({{"", kMax, "", kMin}, {"", -1, "", 0}})},
+        {"integer limits", R"({"files":[{"s":9223372036854775807,"z":0},{"s":0,"z":-0}]})",
+         withFiles({{"", kMax, "", 0}, {"", 0, "", 0}})},
         {"trailing text after the value", R"({"files":[]} garbage {)", Manifest{}},
         {"trailing text after null", "null,,,", Manifest{}},
 
@@ -117,16 +116,16 @@ TEST(ManifestDecodeTest, Documents) {
         {"cut off", R"({"files":[{"p":"a")", std::nullopt, "json: "},
         {"syntax error", R"({"files":[{"p":"a"},]})", std::nullopt, "syntax error"},
         {"invalid UTF-8", "{\"generated\":\"\xFF\"}", std::nullopt, "json: "},
-        {"string for s", R"({"files":[{"s":"12"}]})", std::nullopt, "json: cannot decode string into integer field s"},
-        {"fraction for s", R"({"files":[{"s":1.5}]})", std::nullopt, "cannot decode number 1.5 into integer field s"},
-        {"1.0 for s", R"({"files":[{"s":1.0}]})", std::nullopt, "cannot decode number 1.0 into integer field s"},
-        {"exponent for z", R"({"files":[{"z":1e3}]})", std::nullopt, "cannot decode number 1e3 into integer field z"},
+        {"string for s", R"({"files":[{"s":"12"}]})", std::nullopt, "size \"s\" is not a 64-bit integer: string"},
+        {"fraction for s", R"({"files":[{"s":1.5}]})", std::nullopt, "size \"s\" is not a 64-bit integer: number 1.5"},
+        {"1.0 for s", R"({"files":[{"s":1.0}]})", std::nullopt, "size \"s\" is not a 64-bit integer: number 1.0"},
+        {"exponent for z", R"({"files":[{"z":1e3}]})", std::nullopt, "gzip size \"z\" is not a 64-bit integer: number 1e3"},
         {"above int64", R"({"files":[{"s":9223372036854775808}]})", std::nullopt,
-         "cannot decode number 9223372036854775808 into integer field s"},
+         "size \"s\" is not a 64-bit integer: number 9223372036854775808"},
         {"below int64", R"({"files":[{"s":-9223372036854775809}]})", std::nullopt,
-         "cannot decode number -9223372036854775809 into integer field s"},
-        {"fraction for updater s", R"({"updater":{"s":0.5}})", std::nullopt, "number 0.5 into integer field s"},
-        {"bool for s", R"({"files":[{"s":true}]})", std::nullopt, "cannot decode bool into integer field s"},
+         "size \"s\" is not a 64-bit integer: number -9223372036854775809"},
+        {"fraction for updater s", R"({"updater":{"s":0.5}})", std::nullopt, "updater: size \"s\" is not a 64-bit integer: number 0.5"},
+        {"bool for s", R"({"files":[{"s":true}]})", std::nullopt, "size \"s\" is not a 64-bit integer: bool"},
         {"number for p", R"({"files":[{"p":5}]})", std::nullopt, "cannot decode number into text field p"},
         {"object for a setting", R"({"settings":{"news":{}}})", std::nullopt, "cannot decode object into text field news"},
         {"number for generated", R"({"generated":1})", std::nullopt, "cannot decode number into text field generated"},
@@ -144,6 +143,73 @@ TEST(ManifestDecodeTest, Documents) {
         SCOPED_TRACE(row.name);
         expectDecodes(row);
     }
+}
+
+// A size or offset below 0, or no integer, is a bad manifest whichever reader takes the
+// document, and the text names the file by its path (which may come after the bad member).
+TEST(ManifestDecodeTest, BadSizesNameTheFile) {
+    const std::string h(64, 'e');
+    // One entry of mkupdate's shape, with the one member given raw.
+    auto entry = [&](const std::string& path, const std::string& member, const std::string& value) {
+        std::string s = "1", z = "9", bo = "0";
+        if (member == "s") s = value;
+        if (member == "z") z = value;
+        if (member == "bo") bo = value;
+        return R"({"p":")" + path + R"(","s":)" + s + R"(,"h":")" + h + R"(","z":)" + z + R"(,"b":0,"bo":)" + bo + "}";
+    };
+    auto document = [&](const std::string& files) {
+        return R"({"generated":"g","settings":{},"bundles":[")" + h + R"("],"files":[)" + files + "]}";
+    };
+    const std::string good = entry("system/good.dat", "", "");
+    struct BadRow {
+        std::string name;
+        std::string body;
+        std::string error;  // the whole text
+    };
+    const std::vector<BadRow> rows = {
+        {"negative size", document(good + "," + entry("system/l2.exe", "s", "-5")),
+         R"(file "system/l2.exe": size "s" is negative: -5)"},
+        {"size -1", document(entry("a.dat", "s", "-1")), R"(file "a.dat": size "s" is negative: -1)"},
+        {"most negative size", document(entry("a.dat", "s", "-9223372036854775808")),
+         R"(file "a.dat": size "s" is negative: -9223372036854775808)"},
+        {"negative gzip size", document(entry("maps/a b.unr", "z", "-1")), R"(file "maps/a b.unr": gzip size "z" is negative: -1)"},
+        {"negative bundle offset", document(entry("a.dat", "bo", "-8192")),
+         R"(file "a.dat": bundle offset "bo" is negative: -8192)"},
+        {"fraction for a size", document(entry("a.dat", "s", "1.5")), R"(file "a.dat": size "s" is not a 64-bit integer: number 1.5)"},
+        {"exponent for a size", document(entry("a.dat", "s", "1e3")), R"(file "a.dat": size "s" is not a 64-bit integer: number 1e3)"},
+        {"size past 64 bits", document(entry("a.dat", "s", "9223372036854775808")),
+         R"(file "a.dat": size "s" is not a 64-bit integer: number 9223372036854775808)"},
+        {"text for a gzip size", document(entry("a.dat", "z", R"("9")")), R"(file "a.dat": gzip size "z" is not a 64-bit integer: string)"},
+        {"bool for a bundle offset", document(entry("a.dat", "bo", "true")),
+         R"(file "a.dat": bundle offset "bo" is not a 64-bit integer: bool)"},
+        {"fraction for a bundle", R"({"files":[{"p":"a.dat","b":0.5}]})", R"(file "a.dat": bundle "b" is not a 64-bit integer: number 0.5)"},
+        {"path after the bad size", R"({"files":[{"s":-5,"h":"x","p":"late/path.dat"}]})",
+         R"(file "late/path.dat": size "s" is negative: -5)"},
+        {"path after the fraction", R"({"files":[{"s":2.5,"p":"late/path.dat"},{"p":"next"}]})",
+         R"(file "late/path.dat": size "s" is not a 64-bit integer: number 2.5)"},
+        {"no path", R"({"files":[{"p":"a"},{"z":-3}]})", R"(file 2 of the list (no path): gzip size "z" is negative: -3)"},
+        {"a path to quote", R"({"files":[{"p":"say \"hi\"\n.txt","s":-1}]})", R"(file "say \"hi\"\n.txt": size "s" is negative: -1)"},
+        {"the first of two bad members", R"({"files":[{"p":"a","z":-2,"s":-1}]})", R"(file "a": size "s" is negative: -1)"},
+        {"the updater's size", R"({"updater":{"s":-4812800,"h":"ab12"},"files":[]})", R"(updater: size "s" is negative: -4812800)"},
+    };
+    for (const BadRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (std::size_t chunk : {std::numeric_limits<std::size_t>::max(), std::size_t{7}, std::size_t{1}}) {
+            SCOPED_TRACE("chunk " + std::to_string(chunk));
+            StringReader viaFixed(row.body, chunk), general(row.body, chunk);
+            Result<Manifest> a = decodeManifest(viaFixed);
+            Result<Manifest> b = decodeManifestGeneral(general);
+            ASSERT_FALSE(a);
+            ASSERT_FALSE(b);
+            EXPECT_EQ(a.error().text(), row.error);
+            EXPECT_EQ(b.error().text(), row.error);
+        }
+    }
+    // Zero is a size; the shape of the good entry decodes.
+    StringReader zero(document(entry("empty.dat", "s", "0") + "," + good));
+    auto decoded = decodeManifest(zero);
+    ASSERT_TRUE(decoded) << decoded.error().text();
+    EXPECT_EQ(decoded->Files.size(), 2u);
 }
 
 // The body may go on after the document (or a slow server may not have closed it yet): the

@@ -64,5 +64,45 @@ TEST(GunzipTest, RejectsBrokenStreams) {
     }
 }
 
+// What may follow the last member: another member, or zeros to the end (tape-style padding,
+// which gzip, pigz, busybox and Python take); anything else is refused as such.
+TEST(GunzipTest, WhatFollowsTheLastMember) {
+    const std::string member = gzipBytes("the content");
+    const std::string zeros(100000, '\0');  // more than one read of the input buffer
+    struct Row {
+        const char* name;
+        std::string after;
+        const char* want;   // the content, or nullptr: refused
+        const char* error;  // when refused: the whole error text
+    };
+    const char* afterEnd = "gzip: data after the end of the gzip stream";
+    const std::vector<Row> rows = {
+        {"nothing", "", "the content", nullptr},
+        {"one zero", std::string(1, '\0'), "the content", nullptr},
+        {"many zeros", zeros, "the content", nullptr},
+        {"a second member", gzipBytes(", more"), "the content, more", nullptr},
+        {"a second member, then zeros", gzipBytes(", more") + zeros, "the content, more", nullptr},
+        {"zeros then a byte", zeros + "x", nullptr, afterEnd},
+        {"zeros then a member", std::string(8, '\0') + gzipBytes("late"), nullptr, afterEnd},
+        {"garbage", "garbage!!!!!!", nullptr, afterEnd},
+        {"one byte of garbage", "x", nullptr, afterEnd},
+        {"a second member cut after its first byte", "\x1f", nullptr, "gzip: unexpected end of data"},
+        {"a second member cut after its magic", "\x1f\x8b", nullptr, "gzip: unexpected end of data"},
+    };
+    for (const Row& row : rows) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{13}, SIZE_MAX}) {
+            SCOPED_TRACE(std::string(row.name) + ", pieces of " + std::to_string(piece));
+            auto out = gunzip(member + row.after, piece);
+            if (row.want) {
+                ASSERT_TRUE(out) << out.error().text();
+                EXPECT_EQ(*out, row.want);
+            } else {
+                ASSERT_FALSE(out) << *out;
+                EXPECT_EQ(out.error().text(), row.error);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace runegate

@@ -31,6 +31,9 @@ TEST(GzipMembersTest, FindsTheEndOfTheLastWholeMember) {
         {"cut right after the second", all.substr(0, a.size() + b.size()), endB},
         {"a damaged CRC", badCrc, endA},
         {"garbage after whole members", a + b + "not gzip at all", endB},
+        // Padding is no member: a fetch goes on at the zeros (and gets them again).
+        {"zeros after the last member", all + std::string(5000, '\0'), static_cast<std::int64_t>(all.size())},
+        {"zeros then a member", a + b + std::string(8, '\0') + c, endB},
     };
     for (const Case& k : cases) {
         for (std::size_t piece : {std::size_t{7}, SIZE_MAX}) {

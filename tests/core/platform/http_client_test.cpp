@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -159,6 +161,79 @@ TEST_F(HttpClientTest, TransportFailuresNameTheUrl) {
         EXPECT_NE(r.error().text().find("\"" + url + "\""), std::string::npos) << r.error().text();
     }
 }
+
+#ifndef _WIN32
+// A variable of the environment set for one test and put back as it was after it.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (old_) setenv(name_.c_str(), old_->c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// libcurl takes a proxy from http_proxy (and https_proxy, all_proxy): when that proxy does
+// not answer, the error says that it was the proxy, at its address, not the update server;
+// with a user name and password in the variable, those stay out of the text.
+TEST_F(HttpClientTest, ADeadProxyIsNamed) {
+    server.route("/x", respondWith(200, "through no proxy"));
+    std::string deadPort;
+    {
+        TestServer gone;
+        const std::string url = gone.url("");
+        deadPort = url.substr(url.rfind(':') + 1);
+    }
+    const std::string dead = "http://127.0.0.1:" + deadPort;
+    struct Row {
+        const char* name;
+        std::string variable;
+        std::string value;
+        std::string says;  // a part of the error text
+    };
+    const std::vector<Row> rows = {
+        {"http_proxy", "http_proxy", dead, "could not reach the proxy " + dead + " (from http_proxy): "},
+        {"all_proxy", "all_proxy", dead, "could not reach the proxy " + dead + " (from all_proxy): "},
+        {"without a scheme", "http_proxy", "127.0.0.1:" + deadPort, "could not reach the proxy " + dead + " (from http_proxy): "},
+        {"with a password", "http_proxy", "http://runegate:s3cret@127.0.0.1:" + deadPort,
+         "could not reach the proxy " + dead + " (from http_proxy): "},
+    };
+    ScopedVariable noProxy("no_proxy", nullptr), noProxyUpper("NO_PROXY", nullptr), all("all_proxy", nullptr),
+        allUpper("ALL_PROXY", nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScopedVariable http("http_proxy", nullptr);
+        ScopedVariable proxy(row.variable.c_str(), row.value.c_str());
+        auto r = get("/x");
+        ASSERT_FALSE(r) << "answered " << r->status;
+        const std::string& text = r.error().text();
+        EXPECT_EQ(text.rfind("Get \"" + server.url("/x") + "\": ", 0), 0u) << text;
+        EXPECT_NE(text.find(row.says), std::string::npos) << text;
+        EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+        EXPECT_EQ(r.error().kind(), ErrorKind::Transient);
+    }
+    // An address that no_proxy exempts goes straight to the server; and a server that is gone
+    // is no proxy's fault.
+    {
+        ScopedVariable proxy("http_proxy", dead.c_str());
+        ScopedVariable exempt("no_proxy", "127.0.0.1");
+        auto r = get("/x");
+        ASSERT_TRUE(r) << r.error().text();
+        EXPECT_EQ(readAll(*r->body), "through no proxy");
+        auto gone = client->get(ctx, HttpRequest{dead + "/x", {}, {}});
+        ASSERT_FALSE(gone);
+        EXPECT_EQ(gone.error().text().find("proxy"), std::string::npos) << gone.error().text();
+    }
+}
+#endif
 
 // A connection that closes before the announced length is a failed read, not the end of
 // the body, with the raw body and with a gzip content coding alike.

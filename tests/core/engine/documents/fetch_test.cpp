@@ -66,6 +66,7 @@ TEST_F(FetchTest, BadManifestsArePrefixed) {
         {"empty", ""},
         {"not json", "<html>"},
         {"size as text", R"({"files":[{"p":"a","s":"12"}]})"},
+        {"negative size", R"({"files":[{"p":"a","s":-5}]})"},
         {"cut off at 64 MiB", R"({"generated":")" + std::string(64 * 1024 * 1024, 'x') + R"("})"},
     };
     for (const auto& row : rows) {
