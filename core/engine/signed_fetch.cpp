@@ -11,23 +11,6 @@
 
 namespace runegate {
 
-namespace {
-
-// keys, with the key of a verified rotation statement added when it names signer. A refusal
-// when there is no statement, or it is not signed by one of keys, or it names another key.
-Status followRotation(std::string_view statementBytes, const P256Point& signer, std::vector<P256Point>& keys,
-                      TrustState& state, const std::string& address) {
-    auto statement = acceptSigned(statementBytes, keys, rotationKind, state, address, std::time(nullptr));
-    if (!statement) return fail(statement.error());
-    auto target = rotationTarget(statement->payload);
-    if (!target) return fail(target.error());
-    if (*target != signer) return fail(refusal("signed with an unknown key"));
-    keys.push_back(*target);
-    return {};
-}
-
-}  // namespace
-
 Result<std::vector<P256Point>> Engine::trustedKeys() {
     std::lock_guard lock(trustMu);
     auto state = readTrust(TrustFile);
@@ -81,8 +64,9 @@ Status Engine::fetchSigned(const Context& ctx, const std::string& reference, std
     const TrustState before = *state;
     const std::string address = trustAddress(BaseURL);
     if (statement) {
-        if (auto followed = followRotation(*statement, *signer, keys, *state, address); !followed)
+        if (auto followed = followRotation(*state, address, *statement, keys, *signer, std::time(nullptr)); !followed)
             return fail(followed.error());
+        keys.push_back(*signer);
     }
     auto doc = acceptSigned(bytes, keys, kind, *state, address, std::time(nullptr));
     if (!doc) return fail(doc.error());

@@ -205,5 +205,45 @@ TEST_F(SignedFolderTest, PlayersFollowAKeyRotation) {
     }
 }
 
+// A player whose INI names the old key follows the rotation, and from then on refuses that
+// key as a player who trusted on first use does: a leaked old key signs nothing they take.
+TEST_F(SignedFolderTest, APinnedPlayerRefusesTheKeyItRotatedAwayFrom) {
+    ASSERT_EQ(publish(keys.file("operator.key")).exitCode, 0);
+    ASSERT_EQ(sync({"--public-key", publicKey}).exitCode, 0);
+    ASSERT_EQ(runTool({mkupdateBin, "keygen", keys.file("new.key")}).exitCode, 0);
+    ToolRun rotated = runTool({mkupdateBin, "--sign", keys.file("new.key"), "--rotate-from", keys.file("operator.key"),
+                               source.path(), update.path()});
+    ASSERT_EQ(rotated.exitCode, 0) << rotated.err;
+    ToolRun followed = sync({"--public-key", publicKey});
+    ASSERT_EQ(followed.exitCode, 0) << followed.out;
+    std::filesystem::remove(update.file("key-rotation.signed"));
+    writeFile(source.file("data/a.dat"), "signed with the new key alone");
+    ASSERT_EQ(publish(keys.file("new.key")).exitCode, 0);
+    ToolRun newKeyAlone = sync({"--public-key", publicKey});
+    ASSERT_EQ(newKeyAlone.exitCode, 0) << newKeyAlone.out;
+    const std::string trust = readFile(game.file("Runegate.trust"));
+
+    // The old key leaks: a build signed with it, and a statement moving the folder to the
+    // attacker's key.
+    ASSERT_EQ(runTool({mkupdateBin, "keygen", keys.file("attacker.key")}).exitCode, 0);
+    writeFile(source.file("data/a.dat"), "the attacker's");
+    const std::vector<std::string> attacks[] = {
+        {mkupdateBin, "--sign", keys.file("operator.key"), source.path(), update.path()},
+        {mkupdateBin, "--sign", keys.file("attacker.key"), "--rotate-from", keys.file("operator.key"), source.path(),
+         update.path()},
+    };
+    for (const auto& attack : attacks) {
+        SCOPED_TRACE(attack[2]);
+        ToolRun made = runTool(attack);
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        ToolRun run = sync({"--public-key", publicKey});
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        EXPECT_EQ(lines(run.out).back(),
+                  "Update refused: signed with a key retired by the folder's key rotation. You can still play.");
+        EXPECT_EQ(readFile(game.file("data/a.dat")), "signed with the new key alone");
+        EXPECT_EQ(readFile(game.file("Runegate.trust")), trust);
+    }
+}
+
 }  // namespace
 }  // namespace runegate

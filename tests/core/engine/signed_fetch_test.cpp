@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "core/engine/engine.h"
 #include "core/signing/base64.h"
 #include "core/signing/key_rotation.h"
@@ -241,13 +244,97 @@ TEST_F(SignedFetchTest, AKeyRotationStatementIsFollowed) {
     serve("key-rotation.signed", statement(testPrivateKeyA, testPublicKeyB));
     auto moved = engine()->FetchManifest(ctx);
     ASSERT_TRUE(moved) << moved.error().text();
-    EXPECT_NE(readFile(trustFile()).find(testPublicKeyB), std::string::npos);
-    EXPECT_EQ(readFile(trustFile()).find(testPublicKeyA), std::string::npos);
+    const std::string address = trustAddress(server.url("/update/"));
+    EXPECT_NE(readFile(trustFile()).find("key " + address + " " + testPublicKeyB), std::string::npos);
+    EXPECT_NE(readFile(trustFile()).find("serial " + address + " retired:" + testPublicKeyA + " 6 "), std::string::npos);
     // From now on the new key holds the folder; the old one no longer does.
     serve("manifest.json.signed", signedManifest(testPrivateKeyA, 9, ""));
     auto old = engine()->FetchManifest(ctx);
     ASSERT_FALSE(old);
-    EXPECT_EQ(old.error().text(), "signed with an unknown key");
+    EXPECT_EQ(old.error().text(), "signed with a key retired by the folder's key rotation");
+}
+
+// A pinned key too is retired by the rotation the record followed away from it: a leaked
+// old key can neither sign a build nor move the folder to another key.
+TEST_F(SignedFetchTest, APinnedKeyIsRetiredByTheRotationFollowed) {
+    serve("manifest.json.signed", signedSerial5);
+    ASSERT_TRUE(engine({testPublicKeyA})->FetchManifest(ctx));
+    serve("manifest.json.signed", signedByB);
+    serve("key-rotation.signed",
+          *makeSigned(pairOf(testPrivateKeyA), rotationKind, 7, 4102444800, rotationPayload(*parsePublicKey(testPublicKeyB))));
+    auto moved = engine({testPublicKeyA})->FetchManifest(ctx);
+    ASSERT_TRUE(moved) << moved.error().text();
+    server.route("/update/key-rotation.signed", respondWith(404, ""));
+    ASSERT_TRUE(engine({testPublicKeyA})->FetchManifest(ctx));  // B alone from now on
+    const std::string trusted = readFile(trustFile());
+
+    auto attacker = generateP256();
+    ASSERT_TRUE(attacker);
+    struct Row {
+        const char* name;
+        std::string manifest;
+        std::string statement;  // empty: none published
+    };
+    const Row rows[] = {
+        {"a build signed with the old key", signedManifest(testPrivateKeyA, 90, ""), ""},
+        {"the old key naming another", *makeSigned(*attacker, "manifest", 91, 4102444800, payloadFirst),
+         *makeSigned(pairOf(testPrivateKeyA), rotationKind, 91, 4102444800, rotationPayload(attacker->point))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        serve("manifest.json.signed", row.manifest);
+        if (!row.statement.empty()) serve("key-rotation.signed", row.statement);
+        for (const auto& pins : {std::vector<std::string>{testPublicKeyA}, std::vector<std::string>{}}) {
+            auto m = engine(pins)->FetchManifest(ctx);
+            ASSERT_FALSE(m);
+            EXPECT_EQ(m.error().text(), "signed with a key retired by the folder's key rotation");
+            EXPECT_EQ(readFile(trustFile()), trusted);
+        }
+    }
+}
+
+// A document older than one taken stays refused after the newer one has expired.
+TEST_F(SignedFetchTest, AnOlderDocumentIsRefusedOnceTheNewerOneExpired) {
+    serve("manifest.json.signed", signedSerial6);
+    ASSERT_TRUE(engine({testPublicKeyA})->FetchManifest(ctx));
+    // Time passes: serial 6's document, as its record says, has expired.
+    std::string record = readFile(trustFile());
+    const std::string expiry = " 4102444800\n";
+    ASSERT_NE(record.find(expiry), std::string::npos);
+    record.replace(record.find(expiry), expiry.size(), " 1700000000\n");
+    writeFile(trustFile(), record);
+    serve("manifest.json.signed", signedSerial5);
+    auto older = engine({testPublicKeyA})->FetchManifest(ctx);
+    ASSERT_FALSE(older);
+    EXPECT_EQ(older.error().text(), "older than an update already accepted");
+    EXPECT_EQ(readFile(trustFile()), record);
+}
+
+// Only a regular file is a trust file; anything else there refuses the folder, signed or not.
+TEST_F(SignedFetchTest, ATrustFileThatIsNoRegularFileRefusesTheFolder) {
+    serve("manifest.json", payloadFirst);
+    const auto at = fsPath(trustFile());
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Row rows[] = {
+        {"a folder", [&] { std::filesystem::create_directories(at); }},
+#ifndef _WIN32
+        {"a link to a missing file", [&] { std::filesystem::create_symlink(fsPath(game.file("nowhere")), at); }},
+        {"a link to /dev/null", [&] { std::filesystem::create_symlink("/dev/null", at); }},
+#endif
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(at);
+        row.make();
+        auto m = engine()->FetchManifest(ctx);
+        ASSERT_FALSE(m);
+        EXPECT_TRUE(m.error().is(errRefused()));
+        EXPECT_EQ(m.error().text(), "Runegate.trust is damaged");
+    }
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(SignedFetchTest, TheLastVerifiedSettingsAreKept) {
