@@ -28,7 +28,7 @@ std::string describe(const Manifest& m, const std::string& from) {
 
 // A verified manifest binds the folder to its channel: the first named one is kept (a folder
 // signed before channels existed is on the default one until then), and from then on only
-// manifests for it are taken. Its settings are kept for when a later update is refused.
+// manifests for it are taken. Its settings are kept only once its run completes (Sync).
 Status takeManifest(const Manifest& manifest, const std::string& address, TrustState& state) {
     if (!manifest.Channel.empty() && !isChannelName(manifest.Channel))
         return fail(refusal("the update names no valid channel"));
@@ -38,7 +38,6 @@ Status takeManifest(const Manifest& manifest, const std::string& address, TrustS
                             (manifest.Channel.empty() ? std::string("the default") : manifest.Channel) + ", not " +
                             kept->second + ")"));
     if (!manifest.Channel.empty()) state.channels[address] = manifest.Channel;
-    state.settings[address] = manifest.Settings;
     return {};
 }
 

@@ -18,6 +18,8 @@
 #include "core/paths/paths.h"
 #include "core/paths/windows_names.h"
 #include "core/platform/fs.h"
+#include "core/signing/trust_address.h"
+#include "core/signing/trust_file.h"
 
 namespace runegate {
 
@@ -108,8 +110,13 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
     if (!needed->empty())
         log("fetched " + std::to_string(result.count) + " of " + std::to_string(needed->size()) + " files, " +
             std::to_string(bytesReceived.load()) + " bytes received in " + secondsSince(downloadStart));
+    if (result.error) return result;
     // Bytes are staged for files not yet in place; once every file is, none are needed.
-    if (!result.error) pruneStaging(Root, {});
+    pruneStaging(Root, {});
+    // What this manifest names is in place now: PLAY after a later refusal may start it.
+    std::lock_guard trust(trustMu);
+    if (auto kept = keepSettings(TrustFile, trustAddress(BaseURL), manifest.Settings); !kept)
+        log("settings not kept in Runegate.trust: " + kept.error().text());
     return result;
 }
 

@@ -208,4 +208,14 @@ Status writeTrust(const std::string& path, const TrustState& state) {
     return writeFileDurably(path, encodeTrust(state));
 }
 
+Status keepSettings(const std::string& path, const std::string& address, const Settings& settings) {
+    auto state = readTrust(path);
+    if (!state) return fail(state.error());
+    if (!state->keys.contains(address)) return {};
+    auto [kept, added] = state->settings.try_emplace(address, settings);
+    if (!added && kept->second == settings) return {};
+    kept->second = settings;
+    return writeTrust(path, *state);
+}
+
 }  // namespace runegate

@@ -13,7 +13,8 @@
 //   serial <address> retired:<public key> <serial> <hash> <expires>\n
 //                      a key retired there by the key rotation statement described (its
 //                      serial, the SHA-256 hex of its signed bytes, its expiry)
-//   settings <address> <JSON object>\n             the last verified manifest's settings
+//   settings <address> <JSON object>\n             the settings of the last manifest whose run
+//                                                  completed
 //
 // A retired key is written as a serial line of its own kind because launchers of this form
 // refuse any line they don't know (the whole file is then damaged to them) but keep, and
@@ -82,5 +83,10 @@ Result<TrustState> readTrust(const std::string& path);
 std::optional<Settings> readKeptSettings(const std::string& path, const std::string& address);
 // Through path + ".tmp", flushed to disk, and one rename.
 Status writeTrust(const std::string& path, const TrustState& state);
+// Keeps settings for address in the file at path once a run that brought the folder in line
+// with them has completed, so that PLAY after a later refusal starts a game that is there.
+// Only a record that a key holds takes them (nothing is kept of a folder never seen signed);
+// a file that can't be read is left as it is and answered.
+Status keepSettings(const std::string& path, const std::string& address, const Settings& settings);
 
 }  // namespace runegate

@@ -9,9 +9,11 @@
 #include "core/signing/public_key.h"
 #include "core/signing/signed_document.h"
 #include "core/signing/trust_address.h"
+#include "support/gzip.h"
 #include "support/signing_vectors.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
+#include "support/update_fixture.h"
 
 namespace runegate {
 namespace {
@@ -337,15 +339,43 @@ TEST_F(SignedFetchTest, ATrustFileThatIsNoRegularFileRefusesTheFolder) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(SignedFetchTest, TheLastVerifiedSettingsAreKept) {
+// What PLAY starts after a refusal is what the last completed run brought: a run that
+// failed leaves the settings of the one before.
+TEST_F(SignedFetchTest, TheSettingsOfTheLastCompletedRunAreKept) {
+    auto build = [&](std::int64_t serial, const std::string& exe) {
+        const std::string content = "the game at " + exe;
+        const std::string gz = gzipBytes(content);
+        const std::string entry = R"({"p":")" + exe + R"(","s":)" + std::to_string(content.size()) + R"(,"h":")" +
+                                  sha256Hex(content) + R"(","z":)" + std::to_string(gz.size()) + "}";
+        serve("files/" + exe + ".gz", gz);
+        const std::string payload = R"({"settings":{"exe":")" + exe + R"("},"files":[)" + entry + "]}\n";
+        serve("manifest.json.signed", *makeSigned(pairOf(testPrivateKeyA), "manifest", serial, 4102444800, payload));
+    };
+    auto run = [&](std::unique_ptr<Engine> e) {
+        e->RetryWait = [](std::chrono::seconds) {};
+        auto m = e->FetchManifest(ctx);
+        if (!m) return SyncResult{0, m.error()};
+        return e->Sync(ctx, *m, false);
+    };
     EXPECT_FALSE(engine()->KeptSettings());
-    serve("manifest.json.signed", signedSerial5);
-    ASSERT_TRUE(engine({testPublicKeyA})->FetchManifest(ctx));
-    serve("manifest.json.signed", signedSerial5Other);  // refused: another document under serial 5
-    EXPECT_FALSE(engine({testPublicKeyA})->FetchManifest(ctx));
-    auto kept = engine()->KeptSettings();
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->GameExe, "system/game.exe");
+    build(5, "system/game.exe");
+    SyncResult first = run(engine({testPublicKeyA}));
+    ASSERT_FALSE(first.error) << first.error->text();
+    EXPECT_EQ(engine()->KeptSettings()->GameExe, "system/game.exe");
+
+    build(6, "system/new.exe");
+    server.route("/update/files/system/new.exe.gz", respondWith(404, ""));
+    SyncResult failed = run(engine({testPublicKeyA}));
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(engine()->KeptSettings()->GameExe, "system/game.exe");
+    serve("manifest.json.signed", signedSerial5Other);  // refused: older
+    EXPECT_TRUE(run(engine({testPublicKeyA})).error->is(errRefused()));
+    EXPECT_EQ(engine()->KeptSettings()->GameExe, "system/game.exe");
+
+    build(7, "system/new.exe");
+    SyncResult completed = run(engine({testPublicKeyA}));
+    ASSERT_FALSE(completed.error) << completed.error->text();
+    EXPECT_EQ(engine()->KeptSettings()->GameExe, "system/new.exe");
 }
 
 }  // namespace

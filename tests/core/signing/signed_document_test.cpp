@@ -280,6 +280,30 @@ TEST(TrustFile, AnythingButARegularFileIsDamaged) {
     EXPECT_EQ(readTrust(path), TrustState{});
 }
 
+// The settings of a completed run are kept only in a record that a key holds, and a damaged
+// file is left as it is.
+TEST(TrustFile, SettingsAreKeptOnlyWhereAKeyHoldsTheRecord) {
+    TempDir dir;
+    const std::string path = dir.file("Runegate.trust");
+    const Settings settings{"", "", "", "", "", "", "system/game.exe"};
+    ASSERT_TRUE(keepSettings(path, address, settings));
+    EXPECT_FALSE(std::filesystem::exists(fsPath(path)));
+
+    TrustState state;
+    state.keys[address] = key(testPublicKeyA);
+    ASSERT_TRUE(writeTrust(path, state));
+    ASSERT_TRUE(keepSettings(path, address, settings));
+    ASSERT_TRUE(keepSettings(path, "https://example.com/unsigned/", settings));
+    state.settings[address] = settings;
+    EXPECT_EQ(readTrust(path), state);
+
+    writeFile(path, "junk");
+    auto damaged = keepSettings(path, address, settings);
+    ASSERT_FALSE(damaged);
+    EXPECT_EQ(damaged.error().text(), "Runegate.trust is damaged");
+    EXPECT_EQ(readFile(path), "junk");
+}
+
 TEST(TrustAddress, OneRecordPerFolderHoweverItIsSpelled) {
     for (std::string spelling : {"https://example.com/update/", "https://example.com/update", "http://example.com/update/",
                                  "HTTP://Example.COM:80/update", "https://example.com:443/update/"}) {
