@@ -5,6 +5,7 @@
 #include "core/platform/limit_reader.h"
 #include "core/platform/text_reader.h"
 #include "core/signing/signed_document.h"
+#include "core/signing/trust_store.h"
 
 namespace runegate {
 
@@ -86,10 +87,11 @@ Result<std::vector<NewsItem>> Engine::FetchNews(const Context& ctx, const std::s
     if (!keys) return fail(keys.error());
     if (!keys->empty()) {
         std::vector<NewsItem> news;
-        auto take = [&](std::string_view payload, const std::string&, TrustState&) -> Status {
+        auto take = [&](std::string_view payload, const std::string& address, TrustState& state) -> Status {
             TextReader body(payload);
             auto decoded = decodeNews(body);
             if (!decoded) return fail(decoded.error());
+            if (auto bound = acceptNewsChannel(*decoded, state, address); !bound) return bound;
             news = std::move(*decoded);
             return {};
         };

@@ -43,4 +43,17 @@ Result<SignedDocument> acceptSigned(std::string_view bytes, std::span<const P256
     return doc;
 }
 
+Status acceptNewsChannel(const std::vector<NewsItem>& news, const TrustState& state, const std::string& address) {
+    auto kept = state.channels.find(address);
+    if (kept == state.channels.end()) return {};
+    for (const NewsItem& item : news) {
+        if (!item.Channel.empty() && !isChannelName(item.Channel)) return fail(refusal("the news names no valid channel"));
+        if (item.Channel != kept->second)
+            return fail(refusal("the news is for another channel (" +
+                                (item.Channel.empty() ? std::string("the default") : item.Channel) + ", not " +
+                                kept->second + ")"));
+    }
+    return {};
+}
+
 }  // namespace runegate

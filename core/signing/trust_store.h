@@ -1,13 +1,15 @@
 #pragma once
 // The rules a signed document must pass against what the trust file keeps: the key (and
-// whether a key rotation retired it), the kind, the expiry and the serial (trust_file.h holds
-// the file itself; key_rotation.h the rotation's own rules).
+// whether a key rotation retired it), the kind, the expiry, the serial, and the channel of
+// the news (trust_file.h holds the file itself; key_rotation.h the rotation's own rules).
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/documents/manifest.h"
 #include "core/platform/ecdsa.h"
 #include "core/platform/error.h"
 #include "core/signing/signed_document.h"
@@ -35,5 +37,9 @@ Status acceptSerial(TrustState& state, const std::string& address, const SignedD
 // acceptSerial. state changes only when the document is accepted.
 Result<SignedDocument> acceptSigned(std::string_view bytes, std::span<const P256Point> trusted, std::string_view kind,
                                     TrustState& state, const std::string& address, std::int64_t now);
+
+// Signed news is for the channel its items name (NewsItem::Channel): once a channel is kept
+// for address, every item must name it. An empty list shows nothing and names none.
+Status acceptNewsChannel(const std::vector<NewsItem>& news, const TrustState& state, const std::string& address);
 
 }  // namespace runegate

@@ -122,7 +122,7 @@ TEST(MkupdateTest, SignsManifestAndNewsWithTheKeyItMade) {
     TempDir root;
     const std::string game = root.file("game"), update = root.file("update");
     writeFile(joinPath(game, "system/l2.exe"), "game executable");
-    writeFile(root.file("news.json"), "[]");
+    writeFile(root.file("news.json"), R"([{"title":"hello","Channel":"update","extra":1},null])");
     ToolRun made = runTool({mkupdateBin, "keygen", root.file("operator.key")});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     auto key = parsePublicKey(lastLine(made.out));
@@ -145,8 +145,17 @@ TEST(MkupdateTest, SignsManifestAndNewsWithTheKeyItMade) {
     auto news = openSigned(signedNews, std::span(&*key, 1));
     ASSERT_TRUE(news) << news.error().text();
     EXPECT_EQ(news->kind, "news");
-    EXPECT_EQ(news->payload, "[]");
+    // Every item names the folder's channel, in news.json too, other members as they were.
+    EXPECT_EQ(news->payload, R"([{"title":"hello","extra":1,"channel":"update"},{"channel":"update"}])" "\n");
+    EXPECT_EQ(news->payload, readFile(joinPath(update, "news.json")));
     EXPECT_EQ(news->serial, doc->serial);
+    writeFile(root.file("test-news.json"), R"([{"title":"test build","channel":"test"}])");
+    ToolRun otherChannel = runTool({mkupdateBin, "--sign", root.file("operator.key"), "--news", root.file("test-news.json"),
+                                    game, update});
+    EXPECT_EQ(otherChannel.exitCode, 1);
+    EXPECT_NE(otherChannel.err.find("news.json: item 1 names another channel than the folder's \"update\""),
+              std::string::npos)
+        << otherChannel.err;
 
     // Another build into the same folder: a higher serial, even within the same second.
     ASSERT_EQ(runTool({mkupdateBin, "--sign", root.file("operator.key"), game, update}).exitCode, 0);

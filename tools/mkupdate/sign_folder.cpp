@@ -10,6 +10,7 @@
 #include "core/signing/key_rotation.h"
 #include "core/signing/signed_document.h"
 #include "core/signing/trust_store.h"
+#include "tools/mkupdate/news_channel.h"
 #include "tools/mkupdate/signing_key.h"
 #include "tools/mkupdate/utf8_paths.h"
 
@@ -97,10 +98,14 @@ Status signFolder(const FolderSigning& signing, const std::string& updateFolder,
             return ok;
     }
     if (news) {
-        auto text = readFileAll(joinPath(updateFolder, "news.json"), maxSignedDocumentBytes, Error("news.json: too large to sign"));
+        const std::string path = joinPath(updateFolder, "news.json");
+        auto text = readFileAll(path, maxSignedDocumentBytes, Error("news.json: too large to sign"));
         if (!text) return fail(text.error());
-        if (auto ok = writeSigned(signing.key, signing, joinPath(updateFolder, "news.json.signed"), "news", *text); !ok)
-            return ok;
+        auto bound = newsForChannel(*text, signing.channel);
+        if (!bound) return fail(Error::wrap("news.json: ", bound.error()));
+        // news.json says what its signed copy says, so launchers without a key read the same.
+        if (auto ok = writeFileAtomically(path, *bound); !ok) return ok;
+        if (auto ok = writeSigned(signing.key, signing, path + ".signed", "news", *bound); !ok) return ok;
     }
     return writeSigned(signing.key, signing, joinPath(updateFolder, "manifest.json.signed"), "manifest", manifestText);
 }

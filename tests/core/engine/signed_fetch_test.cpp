@@ -339,6 +339,45 @@ TEST_F(SignedFetchTest, ATrustFileThatIsNoRegularFileRefusesTheFolder) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// Signed news is taken only for the channel the folder's manifests are for.
+TEST_F(SignedFetchTest, NewsIsHeldToTheFoldersChannel) {
+    auto news = [](std::int64_t serial, const std::string& item) {
+        return *makeSigned(pairOf(testPrivateKeyA), "news", serial, 4102444800, "[" + item + "]\n");
+    };
+    // Before a channel is kept, news names what it likes.
+    serve("manifest.json.signed", signedSerial5);
+    ASSERT_TRUE(engine({testPublicKeyA})->FetchManifest(ctx));
+    serve("news.json.signed", news(5, R"({"title":"any","channel":"test"})"));
+    ASSERT_TRUE(engine({testPublicKeyA})->FetchNews(ctx, ""));
+
+    serve("manifest.json.signed", signedManifest(testPrivateKeyA, 10, R"(,"channel":"live")"));
+    ASSERT_TRUE(engine({testPublicKeyA})->FetchManifest(ctx));
+    struct Row {
+        const char* name;
+        std::string item;
+        std::string refusal;  // empty: taken
+    };
+    const Row rows[] = {
+        {"the test channel's news", R"({"title":"test build out","channel":"test"})",
+         "the news is for another channel (test, not live)"},
+        {"news naming no channel", R"({"title":"unbound"})", "the news is for another channel (the default, not live)"},
+        {"the folder's own", R"({"title":"live event","channel":"live"})", ""},
+    };
+    std::int64_t serial = 10;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        serve("news.json.signed", news(++serial, row.item));
+        auto taken = engine({testPublicKeyA})->FetchNews(ctx, "");
+        if (row.refusal.empty()) {
+            ASSERT_TRUE(taken) << taken.error().text();
+            EXPECT_EQ(taken->at(0).Title, "live event");
+        } else {
+            ASSERT_FALSE(taken);
+            EXPECT_EQ(taken.error().text(), row.refusal);
+        }
+    }
+}
+
 // What PLAY starts after a refusal is what the last completed run brought: a run that
 // failed leaves the settings of the one before.
 TEST_F(SignedFetchTest, TheSettingsOfTheLastCompletedRunAreKept) {

@@ -396,5 +396,41 @@ TEST(SignedDocument, AnOlderDocumentStaysRefusedWhateverTheExpiries) {
     }
 }
 
+// Once the folder's channel is kept, signed news must name it in every item.
+TEST(SignedNews, IsTakenOnlyForTheKeptChannel) {
+    auto items = [](std::vector<std::string> channels) {
+        std::vector<NewsItem> news;
+        for (auto& c : channels) news.push_back(NewsItem{"", "title", "", c});
+        return news;
+    };
+    struct Row {
+        const char* name;
+        std::string kept;  // empty: none kept yet (a folder signed before channels)
+        std::vector<NewsItem> news;
+        std::string refusal;
+    };
+    const Row rows[] = {
+        {"every item for the kept channel", "live", items({"live", "live"}), ""},
+        {"no items", "live", {}, ""},
+        {"no channel kept yet", "", items({"test", ""}), ""},
+        {"an item for another channel", "live", items({"live", "test"}), "the news is for another channel (test, not live)"},
+        {"an item naming none", "live", items({""}), "the news is for another channel (the default, not live)"},
+        {"no channel name", "live", items({std::string(65, 'x')}), "the news names no valid channel"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TrustState state;
+        if (!row.kept.empty()) state.channels[address] = row.kept;
+        auto taken = acceptNewsChannel(row.news, state, address);
+        if (row.refusal.empty()) {
+            EXPECT_TRUE(taken) << taken.error().text();
+        } else {
+            ASSERT_FALSE(taken);
+            EXPECT_TRUE(taken.error().is(errRefused()));
+            EXPECT_EQ(taken.error().text(), row.refusal);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace runegate
