@@ -1,7 +1,5 @@
 #include "tools/mkupdate/sign_folder.h"
 
-#include <algorithm>
-#include <limits>
 #include <vector>
 
 #include "core/platform/fs.h"
@@ -11,6 +9,7 @@
 #include "core/signing/signed_document.h"
 #include "core/signing/trust_store.h"
 #include "tools/mkupdate/news_channel.h"
+#include "tools/mkupdate/next_serial.h"
 #include "tools/mkupdate/signing_key.h"
 #include "tools/mkupdate/utf8_paths.h"
 
@@ -18,10 +17,9 @@ namespace runegate::mkupdate {
 
 namespace {
 
-// What the folder's last signed manifest says for the next build, when one of keys signed it
-// and it is still valid.
+// What the folder's last signed manifest says for the next build's channel, when one of keys
+// signed it and it is still valid.
 struct Previous {
-    std::int64_t serial = 0;
     std::string channel;
 };
 
@@ -33,7 +31,7 @@ std::optional<Previous> previousManifest(const std::string& updateFolder, const 
     if (!doc || doc->kind != "manifest" || doc->expires <= now) return std::nullopt;
     TextReader body(doc->payload);
     auto manifest = decodeManifest(body);
-    return Previous{doc->serial, manifest ? manifest->Channel : std::string()};
+    return Previous{manifest ? manifest->Channel : std::string()};
 }
 
 // The update folder's own name, in the letters a channel may have.
@@ -83,9 +81,9 @@ Result<FolderSigning> prepareSigning(const Options& o, std::int64_t now) {
     auto channel = pickChannel(o, previous);
     if (!channel) return fail(channel.error());
     signing.channel = *channel;
-    if (previous && previous->serial == std::numeric_limits<std::int64_t>::max())
-        return fail("manifest.json.signed has the highest serial there is: sign again once it has expired");
-    signing.serial = std::max(now, previous ? previous->serial + 1 : 0);
+    auto serial = nextSerial(o.updateFolder, signing.rotateFrom.has_value(), now);
+    if (!serial) return fail(serial.error());
+    signing.serial = *serial;
     signing.expires = now + std::int64_t{o.validDays} * 86400;
     return signing;
 }
