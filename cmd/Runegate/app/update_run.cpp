@@ -49,6 +49,27 @@ void endWithoutServer(const std::string& status, const std::string& why,
     postChange([](UiState& s) { s.newsMessage = "News unavailable."; }, false);
 }
 
+// Ends a run that reached Sync. A run that failed leaves PLAY what the last completed run put
+// in place, not an executable it may not have brought: the settings from before this run's
+// manifest, with those kept of the last completed run (signed folders) over them.
+void endRun(const SyncResult& result, bool full, const Settings& before, std::chrono::steady_clock::time_point start) {
+    postChange(
+        [](UiState& s) {
+            s.showProgress = false;
+            s.fileName.clear();
+            s.speed.clear();
+        },
+        false);
+    if (result.error) {
+        launcher.settings.set(before);
+        postChange([before](UiState& s) { s.settings = before; }, false);
+        if (auto kept = launcher.engine->KeptSettings()) applySettings(*kept);
+    }
+    logEnd(launcher.log.get(), outcomeText(result, full), start);
+    setStatus(outcomeText(result, full, shortErr), result.error.has_value());
+    allowPlay();
+}
+
 }  // namespace
 
 void updateRun(bool updated, bool full) {
@@ -87,10 +108,11 @@ void updateRun(bool updated, bool full) {
 
     auto manifest = launcher.engine->FetchManifest(Context::background());
     if (!manifest && manifest.error().is(errRefused())) {
-        // PLAY starts what the last verified manifest named, not the built-in default.
+        // PLAY starts what the last completed run's manifest named, not the built-in default.
         if (auto kept = launcher.engine->KeptSettings()) applySettings(*kept);
     }
     if (!manifest) return endWithoutServer(fetchFailureText(manifest.error()), manifest.error().text(), start);
+    const Settings before = launcher.settings.get();
     applySettings(manifest->Settings);
     if (!full) launcher.startTask(loadNews);
 
@@ -102,17 +124,7 @@ void updateRun(bool updated, bool full) {
             launcher.log->write("self-update failed, the game files go on: " + handedOver.error().text());
     }
 
-    SyncResult result = launcher.engine->Sync(Context::background(), *manifest, full);
-    postChange(
-        [](UiState& s) {
-            s.showProgress = false;
-            s.fileName.clear();
-            s.speed.clear();
-        },
-        false);
-    logEnd(launcher.log.get(), outcomeText(result, full), start);
-    setStatus(outcomeText(result, full, shortErr), result.error.has_value());
-    allowPlay();
+    endRun(launcher.engine->Sync(Context::background(), *manifest, full), full, before, start);
 }
 
 void applySettings(const Settings& s) {

@@ -4,12 +4,12 @@
 #include <functional>
 
 #include "core/engine/engine.h"
-#include "core/signing/base64.h"
 #include "core/signing/key_rotation.h"
 #include "core/signing/public_key.h"
 #include "core/signing/signed_document.h"
 #include "core/signing/trust_address.h"
 #include "support/gzip.h"
+#include "support/key_pair.h"
 #include "support/signing_vectors.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -19,15 +19,6 @@ namespace runegate {
 namespace {
 
 using namespace testing;
-
-// A private key of signing_vectors.h as a key pair: the 32-byte secret, then the point.
-P256KeyPair pairOf(const std::string& privateText) {
-    auto raw = *decodeBase64(privateText.substr(privateText.find(':') + 1, privateText.find('\n') - privateText.find(':') - 1));
-    P256KeyPair pair{};
-    std::copy_n(raw.begin(), 32, pair.secret.begin());
-    std::copy_n(raw.begin() + 32, 65, pair.point.begin());
-    return pair;
-}
 
 std::string signedManifest(const std::string& privateKey, std::int64_t serial, const std::string& members) {
     return *makeSigned(pairOf(privateKey), "manifest", serial, 4102444800, R"({"files":[])" + members + "}\n");
