@@ -193,13 +193,13 @@ Result<TrustState> readTrust(const std::string& path) {
 std::optional<Settings> readKeptSettings(const std::string& path, const std::string& address) {
     auto read = trustText(path);
     if (!read || !*read) return std::nullopt;
-    const std::string* text = &**read;
+    std::string_view text = **read;
     std::string prefix = "settings " + address + " ";
-    for (std::size_t at = text->find(prefix); at != std::string::npos; at = text->find(prefix, at + 1)) {
-        if (at != 0 && (*text)[at - 1] != '\n') continue;
-        auto end = text->find('\n', at);
+    for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        if (at != 0 && text[at - 1] != '\n') continue;
+        auto end = text.find('\n', at);
         if (end == std::string::npos) break;
-        if (auto s = decodeSettings(std::string_view(*text).substr(at + prefix.size(), end - at - prefix.size()))) return s;
+        if (auto s = decodeSettings(text.substr(at + prefix.size(), end - at - prefix.size()))) return s;
     }
     return std::nullopt;
 }

@@ -150,10 +150,10 @@ TEST(MkupdateTest, SignsManifestAndNewsWithTheKeyItMade) {
     EXPECT_EQ(news->payload, readFile(joinPath(update, "news.json")));
     EXPECT_EQ(news->serial, doc->serial);
     writeFile(root.file("test-news.json"), R"([{"title":"test build","channel":"test"}])");
-    ToolRun otherChannel = runTool({mkupdateBin, "--sign", root.file("operator.key"), "--news", root.file("test-news.json"),
-                                    game, update});
+    ToolRun otherChannel = runTool({mkupdateBin, "--sign", root.file("operator.key"), "--channel", "live", "--news",
+                                    root.file("test-news.json"), game, root.file("live")});
     EXPECT_EQ(otherChannel.exitCode, 1);
-    EXPECT_NE(otherChannel.err.find("news.json: item 1 names another channel than the folder's \"update\""),
+    EXPECT_NE(otherChannel.err.find("news.json: item 1 names another channel than the folder's \"live\""),
               std::string::npos)
         << otherChannel.err;
 
