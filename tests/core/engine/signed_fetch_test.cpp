@@ -387,25 +387,31 @@ TEST_F(SignedFetchTest, TheSettingsOfTheLastCompletedRunAreKept) {
         if (!m) return SyncResult{0, m.error()};
         return e->Sync(ctx, *m, false);
     };
-    EXPECT_FALSE(engine()->KeptSettings());
+    auto keptExe = [&] {
+        auto kept = engine()->KeptSettings();
+        return kept ? kept->GameExe : std::string("(none)");
+    };
+    EXPECT_EQ(keptExe(), "(none)");
     build(5, "system/game.exe");
     SyncResult first = run(engine({testPublicKeyA}));
     ASSERT_FALSE(first.error) << first.error->text();
-    EXPECT_EQ(engine()->KeptSettings()->GameExe, "system/game.exe");
+    EXPECT_EQ(keptExe(), "system/game.exe");
 
     build(6, "system/new.exe");
     server.route("/update/files/system/new.exe.gz", respondWith(404, ""));
     SyncResult failed = run(engine({testPublicKeyA}));
     ASSERT_TRUE(failed.error);
-    EXPECT_EQ(engine()->KeptSettings()->GameExe, "system/game.exe");
+    EXPECT_EQ(keptExe(), "system/game.exe");
     serve("manifest.json.signed", signedSerial5Other);  // refused: older
-    EXPECT_TRUE(run(engine({testPublicKeyA})).error->is(errRefused()));
-    EXPECT_EQ(engine()->KeptSettings()->GameExe, "system/game.exe");
+    SyncResult refused = run(engine({testPublicKeyA}));
+    ASSERT_TRUE(refused.error);
+    EXPECT_TRUE(refused.error->is(errRefused())) << refused.error->text();
+    EXPECT_EQ(keptExe(), "system/game.exe");
 
     build(7, "system/new.exe");
     SyncResult completed = run(engine({testPublicKeyA}));
     ASSERT_FALSE(completed.error) << completed.error->text();
-    EXPECT_EQ(engine()->KeptSettings()->GameExe, "system/new.exe");
+    EXPECT_EQ(keptExe(), "system/new.exe");
 }
 
 }  // namespace
