@@ -26,7 +26,9 @@
 // mkupdate keeps a folder's channel in its unsigned builds too, which launchers ignore.
 //
 // news.json:
-//   [{"date":"12 Dec","title":"Winter event","text":"…"}, …]
+//   [{"date":"12 Dec","title":"Winter event","text":"…","channel":"live"}, …]
+// ("channel", written by mkupdate --sign into every item, binds signed news to the folder's
+// channel as "channel" binds the manifest; launchers that predate it skip the member.)
 //
 // Decoding rules shared by both: exactly one JSON value is read from the start of the body
 // and whatever follows it is never read; member names match without regard to letter case;
@@ -92,9 +94,10 @@ struct Manifest {
 };
 
 struct NewsItem {
-    std::string Date;   // date
-    std::string Title;  // title
-    std::string Text;   // text
+    std::string Date;     // date
+    std::string Title;    // title
+    std::string Text;     // text
+    std::string Channel;  // channel: in signed news, what it is for; empty: the default
 
     bool operator==(const NewsItem&) const = default;
 };

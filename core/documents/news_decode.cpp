@@ -16,6 +16,7 @@ constexpr json::Member<NewsItem> kItemMembers[] = {
     json::textMember("date", &NewsItem::Date),
     json::textMember("title", &NewsItem::Title),
     json::textMember("text", &NewsItem::Text),
+    json::textMember("channel", &NewsItem::Channel),
 };
 
 class NewsDecoder {

@@ -72,6 +72,8 @@ const Error& errRefused() {
 
 Error refusal(std::string why) { return Error::wrap(std::move(why), errRefused()); }
 
+Error unknownKeyRefusal() { return refusal("signed with an unknown key"); }
+
 Result<P256Point> namedKey(std::string_view bytes) {
     auto env = envelope(bytes);
     if (!env) return fail(env.error());
@@ -84,7 +86,7 @@ Result<SignedDocument> openSigned(std::string_view bytes, std::span<const P256Po
     std::string_view rest = env->signedBytes;
     auto key = keyLine(rest);
     if (!key) return fail(key.error());
-    if (std::find(trusted.begin(), trusted.end(), *key) == trusted.end()) return fail(refusal("signed with an unknown key"));
+    if (std::find(trusted.begin(), trusted.end(), *key) == trusted.end()) return fail(unknownKeyRefusal());
     if (!verifyP256(*key, env->signedBytes, env->signature)) return fail(refusal("bad signature"));
 
     SignedDocument doc{*key};

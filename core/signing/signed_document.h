@@ -42,6 +42,8 @@ struct SignedDocument {
 // the refusal's text says why.
 const Error& errRefused();
 Error refusal(std::string why);
+// The refusal of a document or statement signed with a key not trusted here.
+Error unknownKeyRefusal();
 
 // The key a document says it is signed with, before anything is verified: for trusting a key
 // on first use. Refused when there is no key line of the right form.

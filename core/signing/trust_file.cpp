@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::string_view firstForm = "runegate-trust 1\n";
 constexpr std::string_view currentForm = "runegate-trust 2\n";
+// The kind of the serial line that keeps a retired key, followed by the key.
+constexpr std::string_view retiredKind = "retired:";
 
 // The settings by the names the manifest gives them.
 constexpr std::pair<std::string_view, std::string Settings::*> settingNames[] = {
@@ -90,6 +92,10 @@ bool decodeLine(std::string_view line, TrustState& state) {
     if (!document || !serial || !digest || !(isDigest(*digest) || digest == "-") || !expires || !line.empty())
         return false;
     AcceptedSerial seen{*serial, digest == "-" ? "" : std::string(*digest), *expires};
+    if (document->starts_with(retiredKind)) {
+        auto key = parsePublicKey(document->substr(retiredKind.size()));
+        return key && state.retired.emplace(std::pair(*address, *key), seen).second;
+    }
     return state.serials.emplace(std::pair(*address, std::string(*document)), seen).second;
 }
 
@@ -132,6 +138,24 @@ Error damaged(const std::string& path) {
     return refusal(name + " is damaged");
 }
 
+std::string serialLine(const std::string& address, std::string_view kind, const AcceptedSerial& seen) {
+    return "serial " + address + " " + std::string(kind) + " " + std::to_string(seen.serial) + " " +
+           (seen.digest.empty() ? "-" : seen.digest) + " " + std::to_string(seen.expires) + "\n";
+}
+
+// The bytes of the trust file; none when nothing at all is at path. Only a regular file is
+// read, as the open handle shows it (a FIFO is never waited on), and never through a link: a
+// link that leads nowhere must not read as "nothing trusted yet".
+Result<std::optional<std::string>> trustText(const std::string& path) {
+    if (isLink(path)) return fail("a link");
+    auto file = File::openRegular(path);
+    if (!file && !statPath(path)) return std::optional<std::string>();
+    if (!file) return fail(file.error());
+    auto text = readAll(*file, maxTrustFileBytes, Error("too large"));
+    if (!text) return fail(text.error());
+    return std::optional(std::move(*text));
+}
+
 }  // namespace
 
 bool isChannelName(std::string_view name) {
@@ -144,9 +168,9 @@ std::string encodeTrust(const TrustState& state) {
     std::string out(currentForm);
     for (const auto& [address, key] : state.keys) out += "key " + address + " " + publicKeyText(key) + "\n";
     for (const auto& [address, channel] : state.channels) out += "channel " + address + " " + channel + "\n";
-    for (const auto& [where, seen] : state.serials)
-        out += "serial " + where.first + " " + where.second + " " + std::to_string(seen.serial) + " " +
-               (seen.digest.empty() ? "-" : seen.digest) + " " + std::to_string(seen.expires) + "\n";
+    for (const auto& [where, seen] : state.serials) out += serialLine(where.first, where.second, seen);
+    for (const auto& [where, by] : state.retired)
+        out += serialLine(where.first, std::string(retiredKind) + publicKeyText(where.second), by);
     for (const auto& [address, settings] : state.settings) out += "settings " + address + " " + settingsJson(settings) + "\n";
     return out;
 }
@@ -158,29 +182,40 @@ std::optional<TrustState> decodeTrust(std::string_view text) {
 }
 
 Result<TrustState> readTrust(const std::string& path) {
-    auto text = readFileAll(path, maxTrustFileBytes, Error("too large"));
-    if (!text && !statPath(path)) return TrustState{};  // none yet
+    auto text = trustText(path);
     if (!text) return fail(damaged(path));
-    auto state = decodeTrust(*text);
+    if (!*text) return TrustState{};  // none yet
+    auto state = decodeTrust(**text);
     if (!state) return fail(damaged(path));
     return *state;
 }
 
 std::optional<Settings> readKeptSettings(const std::string& path, const std::string& address) {
-    auto text = readFileAll(path, maxTrustFileBytes, Error("too large"));
-    if (!text) return std::nullopt;
+    auto read = trustText(path);
+    if (!read || !*read) return std::nullopt;
+    std::string_view text = **read;
     std::string prefix = "settings " + address + " ";
-    for (std::size_t at = text->find(prefix); at != std::string::npos; at = text->find(prefix, at + 1)) {
-        if (at != 0 && (*text)[at - 1] != '\n') continue;
-        auto end = text->find('\n', at);
+    for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        if (at != 0 && text[at - 1] != '\n') continue;
+        auto end = text.find('\n', at);
         if (end == std::string::npos) break;
-        if (auto s = decodeSettings(std::string_view(*text).substr(at + prefix.size(), end - at - prefix.size()))) return s;
+        if (auto s = decodeSettings(text.substr(at + prefix.size(), end - at - prefix.size()))) return s;
     }
     return std::nullopt;
 }
 
 Status writeTrust(const std::string& path, const TrustState& state) {
     return writeFileDurably(path, encodeTrust(state));
+}
+
+Status keepSettings(const std::string& path, const std::string& address, const Settings& settings) {
+    auto state = readTrust(path);
+    if (!state) return fail(state.error());
+    if (!state->keys.contains(address)) return {};
+    auto [kept, added] = state->settings.try_emplace(address, settings);
+    if (!added && kept->second == settings) return {};
+    kept->second = settings;
+    return writeTrust(path, *state);
 }
 
 }  // namespace runegate

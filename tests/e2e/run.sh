@@ -969,8 +969,8 @@ EOF
 
 # A game whose executable is not the built-in one, from a signed folder; then its Runegate.trust
 # damaged (a line of junk, as a crash or a hand would leave it): the update is refused in red
-# and nothing is fetched or written, and PLAY starts the executable the last verified manifest
-# named.
+# and nothing is fetched or written, and PLAY starts the executable that the manifest of the
+# last completed run named.
 road_damaged_trust() {
   local source="$road_dir/source" url="http://127.0.0.1:$port/renamed/"
   mkdir -p "$source/bin"

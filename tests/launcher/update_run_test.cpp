@@ -9,6 +9,9 @@
 #include "core/engine/api/transfer_rate.h"
 #include "core/platform/fs.h"
 #include "launcher_fixture.h"
+#include "core/signing/public_key.h"
+#include "core/signing/signed_document.h"
+#include "support/key_pair.h"
 #include "support/update_fixture.h"
 #include "support/signing_vectors.h"
 
@@ -299,6 +302,33 @@ TEST_F(UpdateRunTest, AfterARefusalPlayStartsTheLastVerifiedExecutable) {
     EXPECT_EQ(refused.status, "Update refused: another update under an accepted serial. You can still play.");
     EXPECT_TRUE(refused.canPlay);
     EXPECT_EQ(refused.settings.GameExe, "system/game.exe");
+}
+
+// A run that fails leaves PLAY what the last completed run brought, not the executable it
+// failed to bring.
+TEST_F(UpdateRunTest, AfterAFailedRunPlayStartsWhatTheLastCompletedRunBrought) {
+    useEngineWithoutRetryPauses();
+    launcher.engine->PublicKeys = {*parsePublicKey(testPublicKeyA)};
+    auto serveSigned = [&](std::int64_t serial, const FileEntry& exe) {
+        const std::string payload = manifestJson({exe}, R"("settings":{"exe":")" + exe.Path + R"("})");
+        server.route("/update/manifest.json.signed",
+                     respondWith(200, *makeSigned(pairOf(testPrivateKeyA), "manifest", serial, 4102444800, payload)));
+    };
+    serveSigned(5, publish("system/game.exe", "the game"));
+    updateRun(true, false);
+    ASSERT_FALSE(outcome().statusIsError) << outcome().status;
+    ASSERT_EQ(outcome().settings.GameExe, "system/game.exe");
+    joinTasks();
+
+    const FileEntry missing = publish("system/new.exe", "the new game");
+    server.route("/update/files/system/new.exe.gz", respondWith(404, ""));
+    serveSigned(6, missing);
+    updateRun(true, false);
+    Outcome failed = outcome();
+    EXPECT_TRUE(failed.statusIsError) << failed.status;
+    EXPECT_TRUE(failed.canPlay);
+    EXPECT_EQ(failed.settings.GameExe, "system/game.exe");
+    EXPECT_FALSE(std::filesystem::exists(fsPath(game.file("system/new.exe"))));
 }
 
 TEST_F(UpdateRunTest, AnUnreadableKeyRefusesEveryUpdate) {

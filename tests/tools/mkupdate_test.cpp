@@ -122,14 +122,14 @@ TEST(MkupdateTest, SignsManifestAndNewsWithTheKeyItMade) {
     TempDir root;
     const std::string game = root.file("game"), update = root.file("update");
     writeFile(joinPath(game, "system/l2.exe"), "game executable");
-    writeFile(root.file("news.json"), "[]");
+    writeFile(root.file("news.json"), R"([{"title":"hello","Channel":"update","extra":1},null])");
     ToolRun made = runTool({mkupdateBin, "keygen", root.file("operator.key")});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     auto key = parsePublicKey(lastLine(made.out));
     ASSERT_TRUE(key) << made.out;
 
-    ToolRun run = runTool({mkupdateBin, "--sign", root.file("operator.key"), "--valid-days", "3", "--news",
-                           root.file("news.json"), game, update});
+    ToolRun run = runTool({mkupdateBin, "--sign", root.file("operator.key"), "--valid-days", "3", "--channel", "update",
+                           "--news", root.file("news.json"), game, update});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string manifestBytes = readFile(joinPath(update, "manifest.json"));
     const std::string signedManifest = readFile(joinPath(update, "manifest.json.signed"));
@@ -145,8 +145,17 @@ TEST(MkupdateTest, SignsManifestAndNewsWithTheKeyItMade) {
     auto news = openSigned(signedNews, std::span(&*key, 1));
     ASSERT_TRUE(news) << news.error().text();
     EXPECT_EQ(news->kind, "news");
-    EXPECT_EQ(news->payload, "[]");
+    // Every item names the folder's channel, in news.json too, other members as they were.
+    EXPECT_EQ(news->payload, R"([{"title":"hello","extra":1,"channel":"update"},{"channel":"update"}])" "\n");
+    EXPECT_EQ(news->payload, readFile(joinPath(update, "news.json")));
     EXPECT_EQ(news->serial, doc->serial);
+    writeFile(root.file("test-news.json"), R"([{"title":"test build","channel":"test"}])");
+    ToolRun otherChannel = runTool({mkupdateBin, "--sign", root.file("operator.key"), "--channel", "live", "--news",
+                                    root.file("test-news.json"), game, root.file("live")});
+    EXPECT_EQ(otherChannel.exitCode, 1);
+    EXPECT_NE(otherChannel.err.find("news.json: item 1 names another channel than the folder's \"live\""),
+              std::string::npos)
+        << otherChannel.err;
 
     // Another build into the same folder: a higher serial, even within the same second.
     ASSERT_EQ(runTool({mkupdateBin, "--sign", root.file("operator.key"), game, update}).exitCode, 0);

@@ -149,27 +149,51 @@ P256KeyPair keyPairIn(const std::string& path) {
     return pair;
 }
 
-// The next serial comes only from a valid document of the operator's own key, and never
-// passes the highest there is.
-TEST_F(SignedFolderTest, TheNextSerialNeverOverflowsNorFollowsAnotherKey) {
+// The next serial rises above the folder's last, whatever key signed it and whether or not
+// it has expired (launchers hold to it either way), and never passes the highest there is.
+TEST_F(SignedFolderTest, TheNextSerialRisesAboveTheFoldersLastWhateverItsKey) {
     constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
-    const std::int64_t later = std::time(nullptr) + 86400;
+    const std::int64_t now = std::time(nullptr);
     ASSERT_EQ(runTool({mkupdateBin, "keygen", keys.file("other.key")}).exitCode, 0);
-    auto plant = [&](const std::string& key, std::int64_t serial) {
-        writeFile(update.file("manifest.json.signed"), *makeSigned(keyPairIn(key), "manifest", serial, later, "{}"));
+    auto plant = [&](const std::string& key, std::int64_t serial, std::int64_t expires) {
+        writeFile(update.file("manifest.json.signed"), *makeSigned(keyPairIn(key), "manifest", serial, expires, "{}"));
     };
-    plant(keys.file("other.key"), top - 1);
-    ToolRun ours = publish(keys.file("operator.key"));
-    ASSERT_EQ(ours.exitCode, 0) << ours.err;
+    struct Row {
+        const char* name;
+        std::string key;
+        std::int64_t serial;
+        std::int64_t expires;
+    };
+    const Row rows[] = {
+        {"another key's", keys.file("other.key"), now + 100000, now + 86400},
+        {"expired", keys.file("operator.key"), now + 200000, now - 86400},
+        {"another key's, expired", keys.file("other.key"), now + 300000, now - 86400},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        plant(row.key, row.serial, row.expires);
+        ToolRun ours = publish(keys.file("operator.key"));
+        ASSERT_EQ(ours.exitCode, 0) << ours.err;
+        EXPECT_EQ(serialOf(readFile(update.file("manifest.json.signed"))), row.serial + 1);
+    }
+    std::string damaged = *makeSigned(keyPairIn(keys.file("other.key")), "manifest", top - 1, now + 86400, "{}");
+    writeFile(update.file("manifest.json.signed"), damaged.replace(damaged.rfind('{'), 1, "["));
+    ASSERT_EQ(publish(keys.file("operator.key")).exitCode, 0);
     EXPECT_LT(serialOf(readFile(update.file("manifest.json.signed"))), std::int64_t{1} << 40);
 
-    plant(keys.file("operator.key"), top - 1);
+    plant(keys.file("other.key"), top - 1, now + 86400);
     ASSERT_EQ(publish(keys.file("operator.key")).exitCode, 0);
     EXPECT_EQ(serialOf(readFile(update.file("manifest.json.signed"))), top);
     ToolRun past = publish(keys.file("operator.key"));
     EXPECT_EQ(past.exitCode, 1);
     EXPECT_NE(past.err.find("highest serial"), std::string::npos) << past.err;
+    EXPECT_NE(past.err.find("--rotate-from"), std::string::npos) << past.err;
     EXPECT_EQ(serialOf(readFile(update.file("manifest.json.signed"))), top);
+    // A rotation starts the players' serials again, and the folder's with them.
+    ToolRun rotated = runTool({mkupdateBin, "--sign", keys.file("other.key"), "--rotate-from", keys.file("operator.key"),
+                               source.path(), update.path()});
+    ASSERT_EQ(rotated.exitCode, 0) << rotated.err;
+    EXPECT_LT(serialOf(readFile(update.file("manifest.json.signed"))), std::int64_t{1} << 40);
 }
 
 // A folder's channel is the one the operator named, kept by every later build whatever key
@@ -265,6 +289,46 @@ TEST_F(SignedFolderTest, PlayersFollowAKeyRotation) {
         ASSERT_EQ(run.exitCode, 0) << run.out;
         EXPECT_EQ(readFile(game.file("data/a.dat")), "new data");
         EXPECT_NE(readFile(game.file("Runegate.trust")).find(newKey), std::string::npos);
+    }
+}
+
+// A player whose INI names the old key follows the rotation, and from then on refuses that
+// key as a player who trusted on first use does: a leaked old key signs nothing they take.
+TEST_F(SignedFolderTest, APinnedPlayerRefusesTheKeyItRotatedAwayFrom) {
+    ASSERT_EQ(publish(keys.file("operator.key")).exitCode, 0);
+    ASSERT_EQ(sync({"--public-key", publicKey}).exitCode, 0);
+    ASSERT_EQ(runTool({mkupdateBin, "keygen", keys.file("new.key")}).exitCode, 0);
+    ToolRun rotated = runTool({mkupdateBin, "--sign", keys.file("new.key"), "--rotate-from", keys.file("operator.key"),
+                               source.path(), update.path()});
+    ASSERT_EQ(rotated.exitCode, 0) << rotated.err;
+    ToolRun followed = sync({"--public-key", publicKey});
+    ASSERT_EQ(followed.exitCode, 0) << followed.out;
+    std::filesystem::remove(update.file("key-rotation.signed"));
+    writeFile(source.file("data/a.dat"), "signed with the new key alone");
+    ASSERT_EQ(publish(keys.file("new.key")).exitCode, 0);
+    ToolRun newKeyAlone = sync({"--public-key", publicKey});
+    ASSERT_EQ(newKeyAlone.exitCode, 0) << newKeyAlone.out;
+    const std::string trust = readFile(game.file("Runegate.trust"));
+
+    // The old key leaks: a build signed with it, and a statement moving the folder to the
+    // attacker's key.
+    ASSERT_EQ(runTool({mkupdateBin, "keygen", keys.file("attacker.key")}).exitCode, 0);
+    writeFile(source.file("data/a.dat"), "the attacker's");
+    const std::vector<std::string> attacks[] = {
+        {mkupdateBin, "--sign", keys.file("operator.key"), source.path(), update.path()},
+        {mkupdateBin, "--sign", keys.file("attacker.key"), "--rotate-from", keys.file("operator.key"), source.path(),
+         update.path()},
+    };
+    for (const auto& attack : attacks) {
+        SCOPED_TRACE(attack[2]);
+        ToolRun made = runTool(attack);
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        ToolRun run = sync({"--public-key", publicKey});
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        EXPECT_EQ(lines(run.out).back(),
+                  "Update refused: signed with a key retired by the folder's key rotation. You can still play.");
+        EXPECT_EQ(readFile(game.file("data/a.dat")), "signed with the new key alone");
+        EXPECT_EQ(readFile(game.file("Runegate.trust")), trust);
     }
 }
 

@@ -1,29 +1,18 @@
 #include "tools/mkupdate/sign_folder.h"
 
-#include <algorithm>
-#include <limits>
 #include <vector>
 
 #include "core/platform/fs.h"
 #include "core/platform/read_all.h"
 #include "core/signing/key_rotation.h"
 #include "core/signing/signed_document.h"
+#include "tools/mkupdate/news_channel.h"
+#include "tools/mkupdate/next_serial.h"
 #include "tools/mkupdate/signing_key.h"
 
 namespace runegate::mkupdate {
 
 namespace {
-
-// The serial of the folder's last signed manifest, when one of keys signed it and it is still
-// valid.
-std::optional<std::int64_t> previousSerial(const std::string& updateFolder, const std::vector<P256Point>& keys,
-                                          std::int64_t now) {
-    auto bytes = readFileAll(joinPath(updateFolder, "manifest.json.signed"), maxSignedDocumentBytes, Error("too large"));
-    if (!bytes) return std::nullopt;
-    auto doc = openSigned(*bytes, keys);
-    if (!doc || doc->kind != "manifest" || doc->expires <= now) return std::nullopt;
-    return doc->serial;
-}
 
 // The private key in the file that flag names.
 Result<P256KeyPair> keyOf(const char* flag, const std::string& path) {
@@ -56,10 +45,9 @@ Result<FolderSigning> prepareSigning(const Options& o, std::int64_t now) {
         signing.rotateFrom = *old;
         ours.push_back(old->point);
     }
-    auto previous = previousSerial(o.updateFolder, ours, now);
-    if (previous && *previous == std::numeric_limits<std::int64_t>::max())
-        return fail("manifest.json.signed has the highest serial there is: sign again once it has expired");
-    signing.serial = std::max(now, previous ? *previous + 1 : 0);
+    auto serial = nextSerial(o.updateFolder, signing.rotateFrom.has_value(), now);
+    if (!serial) return fail(serial.error());
+    signing.serial = *serial;
     signing.expires = now + std::int64_t{o.validDays} * 86400;
     return signing;
 }
@@ -72,10 +60,14 @@ Status signFolder(const FolderSigning& signing, const std::string& updateFolder,
             return ok;
     }
     if (news) {
-        auto text = readFileAll(joinPath(updateFolder, "news.json"), maxSignedDocumentBytes, Error("news.json: too large to sign"));
+        const std::string path = joinPath(updateFolder, "news.json");
+        auto text = readFileAll(path, maxSignedDocumentBytes, Error("news.json: too large to sign"));
         if (!text) return fail(text.error());
-        if (auto ok = writeSigned(signing.key, signing, joinPath(updateFolder, "news.json.signed"), "news", *text); !ok)
-            return ok;
+        auto bound = newsForChannel(*text, signing.channel);
+        if (!bound) return fail(Error::wrap("news.json: ", bound.error()));
+        // news.json says what its signed copy says, so launchers without a key read the same.
+        if (auto ok = writeFileAtomically(path, *bound); !ok) return ok;
+        if (auto ok = writeSigned(signing.key, signing, path + ".signed", "news", *bound); !ok) return ok;
     }
     return writeSigned(signing.key, signing, joinPath(updateFolder, "manifest.json.signed"), "manifest", manifestText);
 }

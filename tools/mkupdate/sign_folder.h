@@ -3,12 +3,7 @@
 // published) beside the documents, as core/signing/signed_document.h describes, and with
 // --rotate-from the key rotation statement key-rotation.signed (core/signing/key_rotation.h).
 //
-// The serial is the current Unix time, or one more than the serial of the folder's
-// manifest.json.signed when that is as high already and the document is one of ours (signed
-// with the signing key, or the key being rotated from) that has not expired: it rises with
-// every build into the same folder, and across fresh folders and new keys as long as the
-// clock does. A document signed with another key, or expired, says nothing about the next
-// serial: launchers take a lower serial once the last one they accepted has expired.
+// The serial comes from next_serial.h.
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +18,7 @@ namespace runegate::mkupdate {
 struct FolderSigning {
     P256KeyPair key;
     std::optional<P256KeyPair> rotateFrom;  // the old key, which signs the rotation statement
+    std::string channel;                    // the folder's, which the signed news name too
     std::int64_t serial = 0;
     std::int64_t expires = 0;  // Unix seconds
 };

@@ -95,6 +95,7 @@ Result<Plan> makePlan(const Options& o, const WarnFn& warn) {
     auto channel = chooseChannel(o);
     if (!channel) return fail(channel.error());
     plan.channel = *channel;
+    if (plan.signing) plan.signing->channel = plan.channel.channel;  // the signed news name it too
     auto rels = listGameFiles(o.gameFolder, o.updateFolder, warn);
     if (!rels) return fail(rels.error());
     if (auto ok = checkGameExe(o.gameFolder, o.settings.GameExe, *rels); !ok) return fail(ok.error());

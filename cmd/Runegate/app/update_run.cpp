@@ -62,9 +62,10 @@ Engine& processEngine(const std::vector<P256Point>& keys) {
     return *launcher.engine;
 }
 
-// The game folder is synchronised, or failed to be: the progress area goes, and the outcome
-// is logged and shown; PLAY usable either way.
-void endWithSync(const SyncResult& result, bool full, std::chrono::steady_clock::time_point start) {
+// Ends a run that reached Sync. A run that failed leaves PLAY what the last completed run put
+// in place, not an executable it may not have brought: the settings from before this run's
+// manifest, with those kept of the last completed run (signed folders) over them.
+void endRun(const SyncResult& result, bool full, const Settings& before, std::chrono::steady_clock::time_point start) {
     postChange(
         [](UiState& s) {
             s.showProgress = false;
@@ -72,6 +73,11 @@ void endWithSync(const SyncResult& result, bool full, std::chrono::steady_clock:
             s.speed.clear();
         },
         false);
+    if (result.error) {
+        launcher.settings.set(before);
+        postChange([before](UiState& s) { s.settings = before; }, false);
+        if (auto kept = launcher.engine->KeptSettings()) applySettings(*kept);
+    }
     logEnd(launcher.log.get(), outcomeText(result, full), start);
     setStatus(outcomeText(result, full, shortErr), result.error.has_value());
     allowPlay();
@@ -142,10 +148,11 @@ void updateRun(bool updated, bool full) {
 
     auto manifest = engine.FetchManifest(Context::background());
     if (!manifest && manifest.error().is(errRefused())) {
-        // PLAY starts what the last verified manifest named, not the built-in default.
+        // PLAY starts what the last completed run's manifest named, not the built-in default.
         if (auto kept = engine.KeptSettings()) applySettings(*kept);
     }
     if (!manifest) return endWithoutServer(fetchFailureText(manifest.error()), manifest.error().text(), start);
+    const Settings before = launcher.settings.get();
     applySettings(manifest->Settings);
     if (!full) launcher.startTask(loadNews);
 
@@ -157,7 +164,7 @@ void updateRun(bool updated, bool full) {
             launcher.log->write("self-update failed, the game files go on: " + handedOver.error().text());
     }
 
-    endWithSync(engine.Sync(Context::background(), *manifest, full), full, start);
+    endRun(engine.Sync(Context::background(), *manifest, full), full, before, start);
 }
 
 void applySettings(const Settings& s) {

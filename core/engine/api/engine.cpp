@@ -7,6 +7,8 @@
 #include "core/engine/fetch/launcher_download.h"
 #include "core/engine/run/sync_run.h"
 #include "core/platform/fs.h"
+#include "core/signing/trust_address.h"
+#include "core/signing/trust_file.h"
 
 namespace runegate {
 
@@ -48,8 +50,14 @@ SyncResult Engine::Sync(const Context& ctx, const Manifest& manifest, bool full)
     state_->downloadRate.setRate(DownloadLimit);
     const Transport transport = state_->transport(*this);
     RunSettings settings{Root, CheckThreads, Transfers, RetryWait, state_->freeSpace, OnProgress};
-    return SyncRun(std::move(settings), transport, state_->sources, state_->cache, state_->stagingRoom)
-        .run(ctx, manifest, full);
+    SyncResult result = SyncRun(std::move(settings), transport, state_->sources, state_->cache, state_->stagingRoom)
+                            .run(ctx, manifest, full);
+    if (result.error) return result;
+    // What this manifest names is in place now: PLAY after a later refusal may start it.
+    std::lock_guard trust(state_->trust);
+    if (auto kept = keepSettings(TrustFile, trustAddress(BaseURL), manifest.Settings); !kept)
+        transport.log("settings not kept in Runegate.trust: " + kept.error().text());
+    return result;
 }
 
 Status Engine::DownloadUpdater(const Context& ctx, const Manifest& manifest, const std::string& dest,

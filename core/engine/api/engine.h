@@ -65,12 +65,14 @@ public:
     // empty means "news.json".
     Result<std::vector<NewsItem>> FetchNews(const Context& ctx, const std::string& reference);
 
-    // The settings of the last manifest verified from BaseURL, kept in TrustFile: what PLAY
-    // starts when an update is refused. None when no signed manifest was taken there.
+    // The settings of the last verified manifest from BaseURL whose run completed (Sync),
+    // kept in TrustFile: what PLAY starts when an update is refused. None when no run from a
+    // signed manifest has completed there.
     std::optional<Settings> KeptSettings();
 
     // Brings the game folder in line with the manifest: checks every file, then downloads
-    // what is missing or differs, up to three attempts each. One run at a time.
+    // what is missing or differs, up to three attempts each. One run at a time. Once every
+    // file is in place, the manifest's settings are kept for KeptSettings.
     SyncResult Sync(const Context& ctx, const Manifest& manifest, bool full);
 
     // Fetches the launcher the manifest offers into dest and verifies it. onProgress (may

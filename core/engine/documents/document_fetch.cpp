@@ -6,6 +6,7 @@
 #include "core/platform/limit_reader.h"
 #include "core/platform/text_reader.h"
 #include "core/signing/signed_document.h"
+#include "core/signing/trust_store.h"
 
 namespace runegate {
 
@@ -32,7 +33,7 @@ Error badManifest(const Error& cause) { return Error::wrap("bad manifest: ", cau
 
 // A verified manifest binds the folder to its channel: the first named one is kept (a folder
 // signed before channels existed is on the default one until then), and from then on only
-// manifests for it are taken. Its settings are kept for when a later update is refused.
+// manifests for it are taken. Its settings are kept only once its run completes (Sync).
 Status takeManifest(const Manifest& manifest, const std::string& address, TrustState& state) {
     if (!manifest.Channel.empty() && !isChannelName(manifest.Channel))
         return fail(refusal("the update names no valid channel"));
@@ -42,7 +43,6 @@ Status takeManifest(const Manifest& manifest, const std::string& address, TrustS
                             (manifest.Channel.empty() ? std::string("the default") : manifest.Channel) + ", not " +
                             kept->second + ")"));
     if (!manifest.Channel.empty()) state.channels[address] = manifest.Channel;
-    state.settings[address] = manifest.Settings;
     return {};
 }
 
@@ -87,10 +87,11 @@ Result<std::vector<NewsItem>> DocumentFetch::news(const Context& ctx, const std:
     if (!keys) return fail(keys.error());
     if (!keys->empty()) {
         std::vector<NewsItem> news;
-        auto take = [&](std::string_view payload, const std::string&, TrustState&) -> Status {
+        auto take = [&](std::string_view payload, const std::string& address, TrustState& state) -> Status {
             TextReader body(payload);
             auto decoded = decodeNews(body);
             if (!decoded) return fail(decoded.error());
+            if (auto bound = acceptNewsChannel(*decoded, state, address); !bound) return bound;
             news = std::move(*decoded);
             return {};
         };

@@ -11,25 +11,6 @@
 
 namespace runegate {
 
-namespace {
-
-Error unknownKey() { return refusal("signed with an unknown key"); }
-
-// keys, with the key of a verified rotation statement added when it names signer. A refusal
-// when there is no statement, or it is not signed by one of keys, or it names another key.
-Status followRotation(std::string_view statementBytes, const P256Point& signer, std::vector<P256Point>& keys,
-                      TrustState& state, const std::string& address) {
-    auto statement = acceptSigned(statementBytes, keys, rotationKind, state, address, std::time(nullptr));
-    if (!statement) return fail(statement.error());
-    auto target = rotationTarget(statement->payload);
-    if (!target) return fail(target.error());
-    if (*target != signer) return fail(unknownKey());
-    keys.push_back(*target);
-    return {};
-}
-
-}  // namespace
-
 Result<std::vector<P256Point>> DocumentFetch::trustedKeys() {
     std::lock_guard lock(trust_.trustMu);
     auto state = readTrust(trust_.trustFile);
@@ -83,15 +64,16 @@ Status DocumentFetch::fetchSigned(const Context& ctx, const std::string& referen
     const TrustState before = *state;
     const std::string address = trustAddress(trust_.baseURL);
     if (statement) {
-        if (auto followed = followRotation(*statement, *signer, keys, *state, address); !followed)
+        if (auto followed = followRotation(*state, address, *statement, keys, *signer, std::time(nullptr)); !followed)
             return fail(followed.error());
+        keys.push_back(*signer);
     }
     auto doc = acceptSigned(bytes, keys, kind, *state, address, std::time(nullptr));
     if (!doc) return fail(doc.error());
     // Another run may have trusted another key meanwhile: the first one kept stands.
     auto kept = state->keys.find(address);
     if (firstUse && kept != state->keys.end() && kept->second != doc->key)
-        return fail(unknownKey());
+        return fail(unknownKeyRefusal());
     // The key that verified the folder holds it from now on, pinned, first seen or rotated to.
     state->keys[address] = doc->key;
     if (auto taken = take(doc->payload, address, *state); !taken) return fail(taken.error());

@@ -9,6 +9,10 @@
 #include "core/signing/trust_address.h"
 #include "support/temp_dir.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include "support/signing_vectors.h"
 
@@ -173,9 +177,11 @@ TEST(TrustFile, RoundTripsAndRefusesAnythingElse) {
     state.serials[{"https://a%20b/", "manifest"}] = AcceptedSerial{13, "", unknownExpiry};
     state.channels["https://a%20b/"] = "live";
     state.settings["https://a%20b/"] = Settings{"Name with blanks", "", "", "", "", "", "bin/game \"x\".exe"};
+    state.retired[{"https://a%20b/", key(testPublicKeyA)}] = AcceptedSerial{11, std::string(64, 'e'), 1800000000};
     std::string text = encodeTrust(state);
     EXPECT_EQ(decodeTrust(text), state);
     for (std::string bad : {std::string(""), text.substr(0, text.size() - 1), text + "serial https://c/ news 1 x 5\n",
+                            text + "serial https://c/ retired:nonsense 1 - 5\n",
                             text + "key https://c/ nonsense\n", text + "key http://c/ " + testPublicKeyA + "\n",
                             text + "channel https://c/ a b\n", text + "settings https://c/ {}\n",
                             text + text.substr(text.find('\n') + 1)}) {
@@ -237,6 +243,67 @@ TEST(TrustFile, DamagedFileIsARefusalNamingIt) {
     EXPECT_EQ(readTrust(dir.file("none")), TrustState{});
 }
 
+// Only a regular file is a trust file: anything else at its path is a damaged one, never
+// "nothing trusted yet" (which would take a stripped folder), and a FIFO holds nobody up.
+TEST(TrustFile, AnythingButARegularFileIsDamaged) {
+    TempDir dir, elsewhere;
+    const std::string path = dir.file("Runegate.trust");
+    TrustState state;
+    state.keys[address] = key(testPublicKeyA);
+    state.settings[address] = Settings{"", "", "", "", "", "", "system/game.exe"};
+    writeFile(elsewhere.file("good"), encodeTrust(state));
+    const auto at = fsPath(path);
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Row rows[] = {
+        {"a folder", [&] { std::filesystem::create_directories(at / "inside"); }},
+#ifndef _WIN32
+        {"a link to a missing file", [&] { std::filesystem::create_symlink(fsPath(elsewhere.file("missing")), at); }},
+        {"a link to a trust file", [&] { std::filesystem::create_symlink(fsPath(elsewhere.file("good")), at); }},
+        {"a link to /dev/null", [&] { std::filesystem::create_symlink("/dev/null", at); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+#endif
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(at);
+        row.make();
+        auto read = readTrust(path);
+        ASSERT_FALSE(read);
+        EXPECT_TRUE(read.error().is(errRefused()));
+        EXPECT_EQ(read.error().text(), "Runegate.trust is damaged");
+        EXPECT_FALSE(readKeptSettings(path, address));
+    }
+    std::filesystem::remove_all(at);
+    EXPECT_EQ(readTrust(path), TrustState{});
+}
+
+// The settings of a completed run are kept only in a record that a key holds, and a damaged
+// file is left as it is.
+TEST(TrustFile, SettingsAreKeptOnlyWhereAKeyHoldsTheRecord) {
+    TempDir dir;
+    const std::string path = dir.file("Runegate.trust");
+    const Settings settings{"", "", "", "", "", "", "system/game.exe"};
+    ASSERT_TRUE(keepSettings(path, address, settings));
+    EXPECT_FALSE(std::filesystem::exists(fsPath(path)));
+
+    TrustState state;
+    state.keys[address] = key(testPublicKeyA);
+    ASSERT_TRUE(writeTrust(path, state));
+    ASSERT_TRUE(keepSettings(path, address, settings));
+    ASSERT_TRUE(keepSettings(path, "https://example.com/unsigned/", settings));
+    state.settings[address] = settings;
+    EXPECT_EQ(readTrust(path), state);
+
+    writeFile(path, "junk");
+    auto damaged = keepSettings(path, address, settings);
+    ASSERT_FALSE(damaged);
+    EXPECT_EQ(damaged.error().text(), "Runegate.trust is damaged");
+    EXPECT_EQ(readFile(path), "junk");
+}
+
 TEST(TrustAddress, OneRecordPerFolderHoweverItIsSpelled) {
     for (std::string spelling : {"https://example.com/update/", "https://example.com/update", "http://example.com/update/",
                                  "HTTP://Example.COM:80/update", "https://example.com:443/update/"}) {
@@ -282,9 +349,9 @@ TEST(SignedDocument, SigningWritesTheLowForm) {
     }
 }
 
-// No single document holds past its own expiry, whatever its serial; an older one stays
-// refused while the newer it was replaced by is valid, and is expired itself by then.
-TEST(SignedDocument, ARecordHoldsUntilItsDocumentExpires) {
+// A document older than one accepted is refused whatever either one's expiry: also once the
+// newer one has expired, and when the older one is valid for longer.
+TEST(SignedDocument, AnOlderDocumentStaysRefusedWhateverTheExpiries) {
     auto pair = generateP256();
     ASSERT_TRUE(pair) << pair.error().text();
     const P256Point trusted[] = {pair->point};
@@ -301,20 +368,21 @@ TEST(SignedDocument, ARecordHoldsUntilItsDocumentExpires) {
         std::string refusal;
     };
     const Row rows[] = {
-        {"the highest serial, expired", top, now - 1, true, doc(100, now + 1000), ""},
+        {"the highest serial, expired", top, now - 1, true, doc(100, now + 1000), "older than an update already accepted"},
         {"the highest serial, valid", top, now + 1, true, doc(100, now + 1000), "older than an update already accepted"},
         {"expiry unknown (an earlier launcher's record)", 200, unknownExpiry, false, doc(100, now + 1000),
          "older than an update already accepted"},
-        {"an older document, the newer one valid", 200, now + 500, true, doc(100, now + 1000),
+        {"an older document valid for longer, the newer one expired", 200, now - 1, true, doc(100, now + 30 * 86400),
          "older than an update already accepted"},
-        {"an older document once the newer one expired", 200, now - 1, true, doc(100, now - 500),
-         "the update has expired"},
+        {"an older document, itself expired", 200, now - 1, true, doc(100, now - 500), "the update has expired"},
+        {"a newer document, the last one expired", 50, now - 1, true, doc(100, now + 1000), ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TrustState state;
         state.serials[{address, "manifest"}] =
             AcceptedSerial{row.serial, row.digestKnown ? std::string(64, 'a') : std::string(), row.expires};
+        const TrustState before = state;
         auto accepted = acceptSigned(row.bytes, trusted, "manifest", state, address, now);
         if (row.refusal.empty()) {
             ASSERT_TRUE(accepted) << accepted.error().text();
@@ -323,6 +391,43 @@ TEST(SignedDocument, ARecordHoldsUntilItsDocumentExpires) {
         } else {
             ASSERT_FALSE(accepted);
             EXPECT_EQ(accepted.error().text(), row.refusal);
+            EXPECT_EQ(state, before);
+        }
+    }
+}
+
+// Once the folder's channel is kept, signed news must name it in every item.
+TEST(SignedNews, IsTakenOnlyForTheKeptChannel) {
+    auto items = [](std::vector<std::string> channels) {
+        std::vector<NewsItem> news;
+        for (auto& c : channels) news.push_back(NewsItem{"", "title", "", c});
+        return news;
+    };
+    struct Row {
+        const char* name;
+        std::string kept;  // empty: none kept yet (a folder signed before channels)
+        std::vector<NewsItem> news;
+        std::string refusal;
+    };
+    const Row rows[] = {
+        {"every item for the kept channel", "live", items({"live", "live"}), ""},
+        {"no items", "live", {}, ""},
+        {"no channel kept yet", "", items({"test", ""}), ""},
+        {"an item for another channel", "live", items({"live", "test"}), "the news is for another channel (test, not live)"},
+        {"an item naming none", "live", items({""}), "the news is for another channel (the default, not live)"},
+        {"no channel name", "live", items({std::string(65, 'x')}), "the news names no valid channel"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TrustState state;
+        if (!row.kept.empty()) state.channels[address] = row.kept;
+        auto taken = acceptNewsChannel(row.news, state, address);
+        if (row.refusal.empty()) {
+            EXPECT_TRUE(taken) << taken.error().text();
+        } else {
+            ASSERT_FALSE(taken);
+            EXPECT_TRUE(taken.error().is(errRefused()));
+            EXPECT_EQ(taken.error().text(), row.refusal);
         }
     }
 }

@@ -1,28 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "core/engine/api/engine.h"
 #include "core/signing/base64.h"
 #include "core/signing/key_rotation.h"
 #include "core/signing/public_key.h"
 #include "core/signing/signed_document.h"
 #include "core/signing/trust_address.h"
+#include "support/gzip.h"
+#include "support/key_pair.h"
 #include "support/signing_vectors.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
+#include "support/update_fixture.h"
 
 namespace runegate {
 namespace {
 
 using namespace testing;
-
-// A private key of signing_vectors.h as a key pair: the 32-byte secret, then the point.
-P256KeyPair pairOf(const std::string& privateText) {
-    auto raw = *decodeBase64(privateText.substr(privateText.find(':') + 1, privateText.find('\n') - privateText.find(':') - 1));
-    P256KeyPair pair{};
-    std::copy_n(raw.begin(), 32, pair.secret.begin());
-    std::copy_n(raw.begin() + 32, 65, pair.point.begin());
-    return pair;
-}
 
 std::string signedManifest(const std::string& privateKey, std::int64_t serial, const std::string& members) {
     return *makeSigned(pairOf(privateKey), "manifest", serial, 4102444800, R"({"files":[])" + members + "}\n");
@@ -241,24 +238,181 @@ TEST_F(SignedFetchTest, AKeyRotationStatementIsFollowed) {
     serve("key-rotation.signed", statement(testPrivateKeyA, testPublicKeyB));
     auto moved = engine()->FetchManifest(ctx);
     ASSERT_TRUE(moved) << moved.error().text();
-    EXPECT_NE(readFile(trustFile()).find(testPublicKeyB), std::string::npos);
-    EXPECT_EQ(readFile(trustFile()).find(testPublicKeyA), std::string::npos);
+    const std::string address = trustAddress(server.url("/update/"));
+    EXPECT_NE(readFile(trustFile()).find("key " + address + " " + testPublicKeyB), std::string::npos);
+    EXPECT_NE(readFile(trustFile()).find("serial " + address + " retired:" + testPublicKeyA + " 6 "), std::string::npos);
     // From now on the new key holds the folder; the old one no longer does.
     serve("manifest.json.signed", signedManifest(testPrivateKeyA, 9, ""));
     auto old = engine()->FetchManifest(ctx);
     ASSERT_FALSE(old);
-    EXPECT_EQ(old.error().text(), "signed with an unknown key");
+    EXPECT_EQ(old.error().text(), "signed with a key retired by the folder's key rotation");
 }
 
-TEST_F(SignedFetchTest, TheLastVerifiedSettingsAreKept) {
-    EXPECT_FALSE(engine()->KeptSettings());
+// A pinned key too is retired by the rotation the record followed away from it: a leaked
+// old key can neither sign a build nor move the folder to another key.
+TEST_F(SignedFetchTest, APinnedKeyIsRetiredByTheRotationFollowed) {
     serve("manifest.json.signed", signedSerial5);
     ASSERT_TRUE(engine({testPublicKeyA})->FetchManifest(ctx));
-    serve("manifest.json.signed", signedSerial5Other);  // refused: another document under serial 5
-    EXPECT_FALSE(engine({testPublicKeyA})->FetchManifest(ctx));
-    auto kept = engine()->KeptSettings();
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->GameExe, "system/game.exe");
+    serve("manifest.json.signed", signedByB);
+    serve("key-rotation.signed",
+          *makeSigned(pairOf(testPrivateKeyA), rotationKind, 7, 4102444800, rotationPayload(*parsePublicKey(testPublicKeyB))));
+    auto moved = engine({testPublicKeyA})->FetchManifest(ctx);
+    ASSERT_TRUE(moved) << moved.error().text();
+    server.route("/update/key-rotation.signed", respondWith(404, ""));
+    ASSERT_TRUE(engine({testPublicKeyA})->FetchManifest(ctx));  // B alone from now on
+    const std::string trusted = readFile(trustFile());
+
+    auto attacker = generateP256();
+    ASSERT_TRUE(attacker);
+    struct Row {
+        const char* name;
+        std::string manifest;
+        std::string statement;  // empty: none published
+    };
+    const Row rows[] = {
+        {"a build signed with the old key", signedManifest(testPrivateKeyA, 90, ""), ""},
+        {"the old key naming another", *makeSigned(*attacker, "manifest", 91, 4102444800, payloadFirst),
+         *makeSigned(pairOf(testPrivateKeyA), rotationKind, 91, 4102444800, rotationPayload(attacker->point))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        serve("manifest.json.signed", row.manifest);
+        if (!row.statement.empty()) serve("key-rotation.signed", row.statement);
+        for (const auto& pins : {std::vector<std::string>{testPublicKeyA}, std::vector<std::string>{}}) {
+            auto m = engine(pins)->FetchManifest(ctx);
+            ASSERT_FALSE(m);
+            EXPECT_EQ(m.error().text(), "signed with a key retired by the folder's key rotation");
+            EXPECT_EQ(readFile(trustFile()), trusted);
+        }
+    }
+}
+
+// A document older than one taken stays refused after the newer one has expired.
+TEST_F(SignedFetchTest, AnOlderDocumentIsRefusedOnceTheNewerOneExpired) {
+    serve("manifest.json.signed", signedSerial6);
+    ASSERT_TRUE(engine({testPublicKeyA})->FetchManifest(ctx));
+    // Time passes: serial 6's document, as its record says, has expired.
+    std::string record = readFile(trustFile());
+    const std::string expiry = " 4102444800\n";
+    ASSERT_NE(record.find(expiry), std::string::npos);
+    record.replace(record.find(expiry), expiry.size(), " 1700000000\n");
+    writeFile(trustFile(), record);
+    serve("manifest.json.signed", signedSerial5);
+    auto older = engine({testPublicKeyA})->FetchManifest(ctx);
+    ASSERT_FALSE(older);
+    EXPECT_EQ(older.error().text(), "older than an update already accepted");
+    EXPECT_EQ(readFile(trustFile()), record);
+}
+
+// Only a regular file is a trust file; anything else there refuses the folder, signed or not.
+TEST_F(SignedFetchTest, ATrustFileThatIsNoRegularFileRefusesTheFolder) {
+    serve("manifest.json", payloadFirst);
+    const auto at = fsPath(trustFile());
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Row rows[] = {
+        {"a folder", [&] { std::filesystem::create_directories(at); }},
+#ifndef _WIN32
+        {"a link to a missing file", [&] { std::filesystem::create_symlink(fsPath(game.file("nowhere")), at); }},
+        {"a link to /dev/null", [&] { std::filesystem::create_symlink("/dev/null", at); }},
+#endif
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(at);
+        row.make();
+        auto m = engine()->FetchManifest(ctx);
+        ASSERT_FALSE(m);
+        EXPECT_TRUE(m.error().is(errRefused()));
+        EXPECT_EQ(m.error().text(), "Runegate.trust is damaged");
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// Signed news is taken only for the channel the folder's manifests are for.
+TEST_F(SignedFetchTest, NewsIsHeldToTheFoldersChannel) {
+    auto news = [](std::int64_t serial, const std::string& item) {
+        return *makeSigned(pairOf(testPrivateKeyA), "news", serial, 4102444800, "[" + item + "]\n");
+    };
+    // Before a channel is kept, news names what it likes.
+    serve("manifest.json.signed", signedSerial5);
+    ASSERT_TRUE(engine({testPublicKeyA})->FetchManifest(ctx));
+    serve("news.json.signed", news(5, R"({"title":"any","channel":"test"})"));
+    ASSERT_TRUE(engine({testPublicKeyA})->FetchNews(ctx, ""));
+
+    serve("manifest.json.signed", signedManifest(testPrivateKeyA, 10, R"(,"channel":"live")"));
+    ASSERT_TRUE(engine({testPublicKeyA})->FetchManifest(ctx));
+    struct Row {
+        const char* name;
+        std::string item;
+        std::string refusal;  // empty: taken
+    };
+    const Row rows[] = {
+        {"the test channel's news", R"({"title":"test build out","channel":"test"})",
+         "the news is for another channel (test, not live)"},
+        {"news naming no channel", R"({"title":"unbound"})", "the news is for another channel (the default, not live)"},
+        {"the folder's own", R"({"title":"live event","channel":"live"})", ""},
+    };
+    std::int64_t serial = 10;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        serve("news.json.signed", news(++serial, row.item));
+        auto taken = engine({testPublicKeyA})->FetchNews(ctx, "");
+        if (row.refusal.empty()) {
+            ASSERT_TRUE(taken) << taken.error().text();
+            EXPECT_EQ(taken->at(0).Title, "live event");
+        } else {
+            ASSERT_FALSE(taken);
+            EXPECT_EQ(taken.error().text(), row.refusal);
+        }
+    }
+}
+
+// What PLAY starts after a refusal is what the last completed run brought: a run that
+// failed leaves the settings of the one before.
+TEST_F(SignedFetchTest, TheSettingsOfTheLastCompletedRunAreKept) {
+    auto build = [&](std::int64_t serial, const std::string& exe) {
+        const std::string content = "the game at " + exe;
+        const std::string gz = gzipBytes(content);
+        const std::string entry = R"({"p":")" + exe + R"(","s":)" + std::to_string(content.size()) + R"(,"h":")" +
+                                  sha256Hex(content) + R"(","z":)" + std::to_string(gz.size()) + "}";
+        serve("files/" + exe + ".gz", gz);
+        const std::string payload = R"({"settings":{"exe":")" + exe + R"("},"files":[)" + entry + "]}\n";
+        serve("manifest.json.signed", *makeSigned(pairOf(testPrivateKeyA), "manifest", serial, 4102444800, payload));
+    };
+    auto run = [&](std::unique_ptr<Engine> e) {
+        e->RetryWait = [](std::chrono::seconds) {};
+        auto m = e->FetchManifest(ctx);
+        if (!m) return SyncResult{0, m.error()};
+        return e->Sync(ctx, *m, false);
+    };
+    auto keptExe = [&] {
+        auto kept = engine()->KeptSettings();
+        return kept ? kept->GameExe : std::string("(none)");
+    };
+    EXPECT_EQ(keptExe(), "(none)");
+    build(5, "system/game.exe");
+    SyncResult first = run(engine({testPublicKeyA}));
+    ASSERT_FALSE(first.error) << first.error->text();
+    EXPECT_EQ(keptExe(), "system/game.exe");
+
+    build(6, "system/new.exe");
+    server.route("/update/files/system/new.exe.gz", respondWith(404, ""));
+    SyncResult failed = run(engine({testPublicKeyA}));
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(keptExe(), "system/game.exe");
+    serve("manifest.json.signed", signedSerial5Other);  // refused: older
+    SyncResult refused = run(engine({testPublicKeyA}));
+    ASSERT_TRUE(refused.error);
+    EXPECT_TRUE(refused.error->is(errRefused())) << refused.error->text();
+    EXPECT_EQ(keptExe(), "system/game.exe");
+
+    build(7, "system/new.exe");
+    SyncResult completed = run(engine({testPublicKeyA}));
+    ASSERT_FALSE(completed.error) << completed.error->text();
+    EXPECT_EQ(keptExe(), "system/new.exe");
 }
 
 }  // namespace
