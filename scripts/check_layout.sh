@@ -10,7 +10,9 @@
 #    fetching a file and the check, those below the run, and only api/ (Engine) includes the run;
 #    nothing outside the engine but its tests includes the run;
 #  - Windows headers are followed through includes: a file off the list may not reach one
-#    through a header of ours either.
+#    through a header of ours either;
+#  - no thread_local in the product's code: MinGW's static runtime may free a thread's
+#    storage before it runs the destructors of its thread_local objects (a crash at thread exit).
 # Prints each offending line and fails when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -115,6 +117,11 @@ while IFS= read -r hit; do
   echo "layout: only the engine includes its run: $hit" >&2
   status=1
 done < <(git grep --untracked -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/engine/run/' -- cmd tools bench fuzz || true)
+
+while IFS= read -r hit; do
+  echo "layout: thread_local in the product's code (MinGW may run its destructor on freed storage): $hit" >&2
+  status=1
+done < <(git grep --untracked -nE '^[^/]*\bthread_local\b' -- core cmd tools || true)
 
 while IFS= read -r hit; do
   echo "layout: app/ includes window/: $hit" >&2

@@ -1,6 +1,7 @@
 #include "core/hashing/hash_file.h"
 
-#include <vector>
+#include <memory>
+#include <span>
 
 #include "core/platform/fs.h"
 #include "core/platform/sha256.h"
@@ -11,14 +12,15 @@ Result<std::string> HashFile(const std::string& path, const ByteCountFn& onChunk
     auto file = File::openRead(path);
     if (!file) return fail(file.error());
     Sha256 sha;
-    // One buffer per thread for every file: a fresh one per file costs as much as hashing a
-    // small file (allocating, mapping and zeroing 256 KiB).
-    thread_local std::vector<char> buffer(256 * 1024);
+    // Not zeroed: zeroing 256 KiB costs as much as hashing a small file. Not a thread_local
+    // either: MinGW's runtime may free a thread's storage before running its destructor.
+    constexpr std::size_t size = 256 * 1024;
+    auto buffer = std::make_unique_for_overwrite<char[]>(size);
     for (;;) {
-        auto n = file->read(buffer);
+        auto n = file->read(std::span<char>(buffer.get(), size));
         if (!n) return fail(n.error());
         if (*n == 0) break;
-        sha.update(std::span<const char>(buffer.data(), *n));
+        sha.update(std::span<const char>(buffer.get(), *n));
         if (onChunk) onChunk(static_cast<std::int64_t>(*n));
     }
     return sha.hex();

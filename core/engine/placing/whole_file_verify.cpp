@@ -1,7 +1,7 @@
 #include "core/engine/placing/whole_file_verify.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 #include "core/platform/sha256.h"
 
@@ -11,9 +11,10 @@ namespace {
 
 Result<std::string> copyAndHash(Reader& source, File& file, std::int64_t expectedSize, const std::string& corrupted) {
     Sha256 sha;
-    // Reused (see HashFile), one per transfer in flight. A read of a gzip stream seldom gives
+    // Not zeroed, and not a thread_local (see HashFile). A read of a gzip stream seldom gives
     // more than its 64 KiB of input inflate to, so a larger buffer would save few writes.
-    thread_local std::vector<char> buffer(128 * 1024);
+    constexpr std::int64_t size = 128 * 1024;
+    auto buffer = std::make_unique_for_overwrite<char[]>(size);
     if (expectedSize < 0) return fail(corrupted);  // no data has a negative length
     std::int64_t written = 0;
     for (;;) {
@@ -21,13 +22,13 @@ Result<std::string> copyAndHash(Reader& source, File& file, std::int64_t expecte
         // the stream too long. written never passes expectedSize here, so nothing overflows
         // even for the largest size a server can name.
         std::int64_t left = expectedSize - written;
-        auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size()) - 1)) + 1;
-        auto n = source.read(std::span<char>(buffer.data(), want));
+        auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, size - 1)) + 1;
+        auto n = source.read(std::span<char>(buffer.get(), want));
         if (!n) return fail(n.error());
         if (*n == 0) break;
         if (static_cast<std::int64_t>(*n) > left) return fail(corrupted);
         written += static_cast<std::int64_t>(*n);
-        std::span<const char> chunk(buffer.data(), *n);
+        std::span<const char> chunk(buffer.get(), *n);
         if (auto ok = file.write(chunk); !ok) return fail(ok.error());
         sha.update(chunk);
     }
