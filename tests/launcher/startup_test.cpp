@@ -73,6 +73,37 @@ TEST(ConfigTest, ExistingIniIsReadAsItStands) {
                                               "system/l2.exe"}));
 }
 
+// A setting that can't be used is skipped, and named with what happens instead: the run goes
+// on as without it.
+TEST(ConfigTest, SkippedSettingsAreNamedWithWhatHappensInstead) {
+    struct Row {
+        const char* name;
+        IniMap ini;
+        std::int64_t limit;
+        std::vector<std::string> mirrors, skipped;
+    };
+    const std::vector<Row> rows = {
+        {"a limit with its unit", {{"downloadlimit", "2 MB/s"}}, 0, {},
+         {"DownloadLimit=2 MB/s in Runegate.ini is not a whole number of KB/s, so downloads are not limited "
+          "(write 2048 for 2 MB/s)."}},
+        {"a limit in KB/s", {{"downloadlimit", " 2048 "}}, 2048 * 1024, {}, {}},
+        {"no limit", {{"downloadlimit", ""}, {"mirrorurls", ""}}, 0, {}, {}},
+        {"mirrors without a scheme or with another",
+         {{"mirrorurls", "mirror.example.org/update/, https://cdn.example.net/update/ ftp://files.example.org/"}}, 0,
+         {"https://cdn.example.net/update/"},
+         {"MirrorUrls in Runegate.ini: mirror.example.org/update/ is skipped - a mirror's address starts with "
+          "http:// or https://.",
+          "MirrorUrls in Runegate.ini: ftp://files.example.org/ is skipped - a mirror's address starts with "
+          "http:// or https://."}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(configuredDownloadLimit(row.ini), row.limit);
+        EXPECT_EQ(configuredMirrors(row.ini), row.mirrors);
+        EXPECT_EQ(skippedSettings(row.ini), row.skipped);
+    }
+}
+
 TEST(ConfigTest, UnwritableFolderLeavesEveryKeyEmpty) {
     TempDir dir;
     std::string path = joinWindowsPath(dir.path(), "no such folder\\Runegate.ini");

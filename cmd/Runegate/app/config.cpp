@@ -83,4 +83,16 @@ std::string configuredPublicKeys(const IniMap& ini) { return value(ini, "publick
 std::vector<std::string> configuredMirrors(const IniMap& ini) { return parseAddresses(value(ini, "mirrorurls")); }
 std::int64_t configuredDownloadLimit(const IniMap& ini) { return rateFromKB(value(ini, "downloadlimit")).value_or(0); }
 
+std::vector<std::string> skippedSettings(const IniMap& ini) {
+    std::vector<std::string> lines;
+    if (const std::string limit = value(ini, "downloadlimit"); !rateFromKB(limit))
+        lines.push_back("DownloadLimit=" + clipped(limit, 64) +
+                        " in Runegate.ini is not a whole number of KB/s, so downloads are not limited"
+                        " (write 2048 for 2 MB/s).");
+    for (const std::string& word : unusableAddresses(value(ini, "mirrorurls")))
+        lines.push_back("MirrorUrls in Runegate.ini: " + clipped(word, 64) +
+                        " is skipped - a mirror's address starts with http:// or https://.");
+    return lines;
+}
+
 }  // namespace runegate

@@ -34,4 +34,9 @@ std::vector<std::string> configuredMirrors(const IniMap& ini);
 // not a whole number: a mistyped value must not keep the game from updating.
 std::int64_t configuredDownloadLimit(const IniMap& ini);
 
+// One line for each setting of the INI file that the functions above skip (a DownloadLimit
+// that is no number, a MirrorUrls word that is no address): what was skipped, what happens
+// instead and what to write.
+std::vector<std::string> skippedSettings(const IniMap& ini);
+
 }  // namespace runegate
