@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "canvas_fixture.h"
+#include "cmd/Runegate/app/config.h"
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/window/canvas.h"
 #include "cmd/Runegate/window/compose.h"
 #include "cmd/Runegate/window/progress_bars.h"
 #include "cmd/Runegate/window/status_lines.h"
+#include "core/engine/api/failure_lines.h"
 #include "launcher_fixture.h"
 
 namespace runegate::testing {
@@ -382,6 +384,21 @@ TEST_F(ComposeTest, TheDetailStandsBeneathTheStatusWhileNoProgressShows) {
         render();
         EXPECT_EQ(pixelsNotOf(grey, 30, 472, 710, 489) > 0, row.drawn);
     }
+}
+
+// The lines that stand beneath the status line alone fit it in the launcher's font (Wine's
+// stands in for it, wider than the one Windows has): their cure is never what is cut.
+TEST_F(ComposeTest, EveryCauseCureAndSkippedSettingFitsTheLineBeneath) {
+    std::vector<std::string> lines;
+    for (int f = static_cast<int>(Fault::Unnamed); f <= static_cast<int>(Fault::FileInUse); ++f) {
+        const Error error("x", ErrorKind::Definite, static_cast<Fault>(f));
+        lines.push_back(unreachableCause(error));
+        lines.push_back(failureLines(SyncResult{0, error, "maps/world.dat"}).detail);
+    }
+    for (const IniMap& ini : {IniMap{{"downloadlimit", "2 MB/s"}}, IniMap{{"mirrorurls", "mirror.example.org/update/"}},
+                              IniMap{{"downloadlimit", "2 MB/s"}, {"mirrorurls", "mirror.example.org/update/"}}})
+        lines.push_back(skippedSettingsNote(skippedSettings(ini)));
+    for (const std::string& line : lines) EXPECT_LE(textWidth(canvas, line, "text"), 680) << line;
 }
 
 TEST_F(ComposeTest, TitleIsTheServerNameInCapitals) {

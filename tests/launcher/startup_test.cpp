@@ -80,27 +80,35 @@ TEST(ConfigTest, SkippedSettingsAreNamedWithWhatHappensInstead) {
         const char* name;
         IniMap ini;
         std::int64_t limit;
-        std::vector<std::string> mirrors, skipped;
+        std::vector<std::string> mirrors, lines;
+        std::string note;  // beneath the status line
     };
+    const std::string noLimit =
+        "DownloadLimit=2 MB/s in Runegate.ini: no limit until it is in KB/s (2048 for 2 MB/s).";
+    const std::string noScheme =
+        "Mirror mirror.example.org/update/ in Runegate.ini skipped: it needs http:// or https://.";
+    const std::string ftp = "Mirror ftp://files.example.org/ in Runegate.ini skipped: it needs http:// or https://.";
     const std::vector<Row> rows = {
-        {"a limit with its unit", {{"downloadlimit", "2 MB/s"}}, 0, {},
-         {"DownloadLimit=2 MB/s in Runegate.ini is not a whole number of KB/s, so downloads are not limited "
-          "(write 2048 for 2 MB/s)."}},
-        {"a limit in KB/s", {{"downloadlimit", " 2048 "}}, 2048 * 1024, {}, {}},
-        {"no limit", {{"downloadlimit", ""}, {"mirrorurls", ""}}, 0, {}, {}},
+        {"a limit with its unit", {{"downloadlimit", "2 MB/s"}}, 0, {}, {noLimit}, noLimit},
+        {"a limit in KB/s", {{"downloadlimit", " 2048 "}}, 2048 * 1024, {}, {}, ""},
+        {"no limit", {{"downloadlimit", ""}, {"mirrorurls", ""}}, 0, {}, {}, ""},
         {"mirrors without a scheme or with another",
          {{"mirrorurls", "mirror.example.org/update/, https://cdn.example.net/update/ ftp://files.example.org/"}}, 0,
-         {"https://cdn.example.net/update/"},
-         {"MirrorUrls in Runegate.ini: mirror.example.org/update/ is skipped - a mirror's address starts with "
-          "http:// or https://.",
-          "MirrorUrls in Runegate.ini: ftp://files.example.org/ is skipped - a mirror's address starts with "
-          "http:// or https://."}},
+         {"https://cdn.example.net/update/"}, {noScheme, ftp},
+         "2 settings in Runegate.ini skipped (MirrorUrls) - Runegate.log says why."},
+        {"both", {{"downloadlimit", "fast"}, {"mirrorurls", "mirror.example.org/update/"}}, 0, {},
+         {"DownloadLimit=fast in Runegate.ini: no limit until it is in KB/s (2048 for 2 MB/s).", noScheme},
+         "2 settings in Runegate.ini skipped (DownloadLimit, MirrorUrls) - Runegate.log says why."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(configuredDownloadLimit(row.ini), row.limit);
         EXPECT_EQ(configuredMirrors(row.ini), row.mirrors);
-        EXPECT_EQ(skippedSettings(row.ini), row.skipped);
+        const std::vector<SkippedSetting> skipped = skippedSettings(row.ini);
+        std::vector<std::string> lines;
+        for (const SkippedSetting& s : skipped) lines.push_back(s.line);
+        EXPECT_EQ(lines, row.lines);
+        EXPECT_EQ(skippedSettingsNote(skipped), row.note);
     }
 }
 

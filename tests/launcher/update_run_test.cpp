@@ -107,7 +107,7 @@ TEST_F(UpdateRunTest, UnreachableServerSaysSoWithTheCauseBeneathAndKeepsLoadedNe
     const std::vector<Row> rows = {
         {"not found", "", respondWith(404, ""), "The server has no update folder at that address (404)" + checkIt},
         {"not a manifest", "", respondWith(200, "<html>maintenance</html>"),
-         "That address answers, but with no update folder (no manifest.json)" + checkIt},
+         "That address answers, but not with an update folder" + checkIt},
         {"a typo in the host", "http://no-such-host.invalid/update", {},
          "No server has that name - check UpdateUrl in Runegate.ini and your internet connection."},
         {"ftp://", "ftp://127.0.0.1:" + std::to_string(server.port()) + "/update", {},
@@ -237,21 +237,23 @@ TEST_F(UpdateRunTest, SyncFailureShowsThePlainReasonAndWhatToDo) {
 // A setting of the INI file that was skipped shows beneath a status that has nothing of its
 // own to say there, from the start of the run to its end.
 TEST_F(UpdateRunTest, SkippedSettingsShowBeneathTheStatus) {
-    launcher.skippedSettings = {"DownloadLimit=fast in Runegate.ini is not a whole number of KB/s.", "And another."};
-    const std::string note = "DownloadLimit=fast in Runegate.ini is not a whole number of KB/s. And another.";
-    std::vector<std::string> details;
-    launcher.window.repaint = [&] { details.push_back(shown().statusDetail); };
+    const std::string note = "DownloadLimit=fast in Runegate.ini: no limit until it is in KB/s (2048 for 2 MB/s).";
+    launcher.skippedSettingsNote = note;
+    // What each repaint shows; full checks load no news, so this thread alone posts changes.
+    std::vector<std::pair<std::string, std::string>> shownLines;
+    launcher.window.repaint = [&] { shownLines.emplace_back(shown().status, shown().statusDetail); };
     serveManifest({});
-    updateRun(true, false);
-    EXPECT_NE(std::ranges::find(details, note), details.end()) << "while connecting";
-    EXPECT_EQ(outcome().status, "Your game is up to date.");
+    updateRun(true, true);
+    const std::pair<std::string, std::string> connecting{"Connecting to update server...", note};
+    EXPECT_NE(std::ranges::find(shownLines, connecting), shownLines.end());
+    EXPECT_EQ(outcome().status, "Full check complete - all files are OK.");
     EXPECT_EQ(outcome().detail, note);
 
     useEngineWithoutRetryPauses();
     FileEntry entry = publish("system/a.dat", "content");
     server.route("/update/files/system/a.dat.gz", respondWith(503, ""));
     serveManifest({entry});
-    updateRun(true, false);
+    updateRun(true, true);
     EXPECT_EQ(outcome().status, "Update failed: system/a.dat: the server is busy or in trouble");
     EXPECT_EQ(outcome().detail, "Press Full Check to try again later.") << "the failure's own cure first";
 }

@@ -32,13 +32,6 @@ bool launcherDiffers(const Manifest& manifest) {
     return own && *own != manifest.Updater->Hash;
 }
 
-// The INI's skipped settings, for the line beneath a status that has nothing of its own there.
-std::string skippedSettingsNote() {
-    std::string note;
-    for (const std::string& line : launcher.skippedSettings) note += (note.empty() ? "" : " ") + line;
-    return note;
-}
-
 // Nothing of the server's is taken this run: PLAY as it is, no news. detail: the line beneath
 // the status; why: the whole reason, for the log.
 void endWithoutServer(const std::string& status, const std::string& detail, const std::string& why,
@@ -85,7 +78,7 @@ void endWithSync(const SyncResult& result, bool full, std::chrono::steady_clock:
         const FailureLines failed = failureLines(result);
         setStatus(failed.status, true, failed.detail);
     } else {
-        setStatus(outcomeText(result, full), false, skippedSettingsNote());
+        setStatus(outcomeText(result, full), false, launcher.skippedSettingsNote);
     }
     allowPlay();
 }
@@ -151,7 +144,7 @@ void updateRun(bool updated, bool full) {
         return endWithoutServer(refusalText("PublicKey in Runegate.ini is not a key"), "", keys.error().text(), start);
     Engine& engine = processEngine(*keys);
     logAddresses(launcher.log.get(), engine);
-    setStatus("Connecting to update server...", false, skippedSettingsNote());
+    setStatus("Connecting to update server...", false, launcher.skippedSettingsNote);
 
     auto manifest = engine.FetchManifest(Context::background());
     if (!manifest && manifest.error().is(errRefused())) {

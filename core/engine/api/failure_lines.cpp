@@ -47,10 +47,9 @@ constexpr std::array words{
           "Runegate can't use that address - UpdateUrl in Runegate.ini must start with http:// or https://."},
     Words{Fault::Untrusted, "the server can't prove who it is",
           "Check your internet connection and this computer's date, then press Full Check.",
-          "The server can't prove who it is (its certificate, or a redirect to http://) - check UpdateUrl in "
-          "Runegate.ini."},
+          "The server can't prove who it is - check UpdateUrl in Runegate.ini and this PC's date."},
     Words{Fault::NotAnUpdateFolder, "", "Press Full Check to try again; Runegate.log has the details.",
-          "That address answers, but with no update folder (no manifest.json) - check UpdateUrl in Runegate.ini."},
+          "That address answers, but not with an update folder - check UpdateUrl in Runegate.ini."},
     Words{Fault::NoAccess, "the folder can't be written",
           "Let Runegate write in the game folder (not under Program Files), then press Full Check.", ""},
     Words{Fault::FileSystem, "the file can't be written",

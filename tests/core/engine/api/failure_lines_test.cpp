@@ -173,7 +173,7 @@ TEST(UnreachableCauseTest, TheLineBeneathSaysWhatIsWrongWithTheAddress) {
         {"a closed port", closed,
          "Nothing answers at that address - check UpdateUrl in Runegate.ini, or try again later."},
         {"a web page", server.url("/page/"),
-         "That address answers, but with no update folder (no manifest.json)" + checkIt},
+         "That address answers, but not with an update folder" + checkIt},
         {"a busy server", server.url("/busy/"), "The server is busy or in trouble - try again later."},
     };
     TempDir game;
