@@ -56,6 +56,9 @@ int main() {
     launcher.log = std::make_shared<RunLog>(joinWindowsPath(launcher.exeDir, "Runegate.log"));
     logStart(launcher.log.get(), "Runegate", launcher.exeDir + (updated ? " (after a self-update)" : ""));
     launcher.downloadLimit = configuredDownloadLimit(ini);
+    const std::vector<SkippedSetting> skipped = skippedSettings(ini);
+    for (const SkippedSetting& setting : skipped) launcher.log->write(setting.line);
+    launcher.skippedSettingsNote = skippedSettingsNote(skipped);
     // The start-up run counts as busy from the window's first picture, before it takes
     // input, so that an early FULL CHECK can't start a second run.
     const Settings settings = startupSettings(ini);

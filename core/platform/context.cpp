@@ -16,7 +16,7 @@ const Error& errCanceled() {
 }
 
 const Error& errDeadlineExceeded() {
-    static const Error e("time limit exceeded", ErrorKind::Transient);
+    static const Error e("time limit exceeded", ErrorKind::Transient, Fault::NoAnswer);
     return e;
 }
 

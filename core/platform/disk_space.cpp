@@ -3,7 +3,7 @@
 namespace runegate {
 
 const Error& errDiskFull() {
-    static const Error e("the disk is full", ErrorKind::Final);  // another attempt finds no more room
+    static const Error e("the disk is full", ErrorKind::Final, Fault::DiskFull);  // another attempt finds no more room
     return e;
 }
 

@@ -2,14 +2,18 @@
 
 namespace runegate {
 
-Error::Error(std::string text, ErrorKind kind)
-    : node_(std::make_shared<const Node>(Node{std::move(text), kind, nullptr})) {}
+Error::Error(std::string text, ErrorKind kind, Fault fault)
+    : node_(std::make_shared<const Node>(Node{std::move(text), kind, fault, nullptr})) {}
 
 Error Error::wrap(std::string prefix, const Error& cause) { return wrap(std::move(prefix), cause, cause.kind()); }
 
 Error Error::wrap(std::string prefix, const Error& cause, ErrorKind kind) {
+    return wrap(std::move(prefix), cause, kind, cause.fault());
+}
+
+Error Error::wrap(std::string prefix, const Error& cause, ErrorKind kind, Fault fault) {
     Error e(std::move(prefix));
-    e.node_ = std::make_shared<const Node>(Node{e.node_->text + cause.text(), kind, cause.node_});
+    e.node_ = std::make_shared<const Node>(Node{e.node_->text + cause.text(), kind, fault, cause.node_});
     return e;
 }
 

@@ -17,7 +17,8 @@ std::unexpected<Error> sysFail(std::string_view op, std::string_view path, int e
     std::string prefix = std::string(op) + " " + clipped(path) + ": ";
     // A full volume or quota is one cause for every caller to recognise, whatever the call.
     if (err == ENOSPC || err == EDQUOT) return fail(Error::wrap(std::move(prefix), errDiskFull()));
-    return fail(prefix + std::strerror(err));
+    const bool denied = err == EACCES || err == EPERM || err == EROFS;
+    return fail(prefix + std::strerror(err), ErrorKind::Definite, denied ? Fault::NoAccess : Fault::FileSystem);
 }
 
 // The system reads a path up to its first NUL: "notes.txt\0x" would name notes.txt.

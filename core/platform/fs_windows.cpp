@@ -16,7 +16,8 @@ std::unexpected<Error> sysFail(std::string_view op, std::string_view path, DWORD
     // A full volume is one cause for every caller to recognise, whatever the call.
     if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL)
         return fail(Error::wrap(std::move(prefix), errDiskFull()));
-    return fail(prefix + windowsErrorText(code));
+    const bool denied = code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT;
+    return fail(prefix + windowsErrorText(code), ErrorKind::Definite, denied ? Fault::NoAccess : Fault::FileSystem);
 }
 
 bool isSlash(wchar_t c) { return c == L'\\' || c == L'/'; }

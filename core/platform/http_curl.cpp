@@ -40,6 +40,26 @@ std::string trimmed(std::string_view value) {
     return std::string(value);
 }
 
+// What a player can be told of a failed transfer, by libcurl's code.
+Fault faultOf(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST: return Fault::NoSuchServer;
+        case CURLE_COULDNT_CONNECT: return Fault::ConnectionRefused;
+        case CURLE_OPERATION_TIMEDOUT: return Fault::NoAnswer;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING: return Fault::ConnectionClosed;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT: return Fault::UnusableAddress;
+        case CURLE_PEER_FAILED_VERIFICATION: return Fault::Untrusted;
+        case CURLE_TOO_MANY_REDIRECTS:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_BAD_CONTENT_ENCODING: return Fault::BadAnswer;
+        default: return Fault::ConnectionFailed;
+    }
+}
+
 bool isHttps(std::string_view url) {
     return url.size() >= 8 && strncasecmp(url.data(), "https://", 8) == 0;
 }
@@ -151,7 +171,8 @@ public:
             curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
             curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
         }
-        if (CURLMcode rc = curl_multi_add_handle(t_->multi, e); rc != CURLM_OK) return failure(curl_multi_strerror(rc));
+        if (CURLMcode rc = curl_multi_add_handle(t_->multi, e); rc != CURLM_OK)
+            return failure(curl_multi_strerror(rc), ErrorKind::Transient, Fault::ConnectionFailed);
         while (!headDone_ && !done_) {
             if (auto ok = pump(); !ok) return ok;
         }
@@ -284,10 +305,11 @@ private:
             }
         }
         if (done_ || pos_ < end_ || paused_) return {};
-        if (auto err = ctx_.err()) return failure(err->text(), &*err);
+        if (auto err = ctx_.err()) return fail(Error::wrap(transportPrefix(url_), *err));
         auto now = Clock::now();
         if (idle_.count() > 0 && now - lastByte_ >= idle_)
-            return failure(proxyFailure("no data received for " + std::to_string(idle_.count()) + " s"));
+            return failure(proxyFailure("no data received for " + std::to_string(idle_.count()) + " s"),
+                           ErrorKind::Transient, Fault::NoAnswer);
         auto wait = pollSlice;
         if (auto deadline = ctx_.deadline())
             wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*deadline - now));
@@ -317,14 +339,19 @@ private:
         return count > 0 || blockRedirects_;
     }
 
-    std::unexpected<Error> failure(const std::string& why, const Error* cause = nullptr) const {
-        std::string prefix = transportPrefix(url_);
-        if (cause) return fail(Error::wrap(prefix, *cause));
+    // The transfer's own failure, as libcurl ended it (why: errorText()).
+    std::unexpected<Error> failure(const std::string& why) const {
         // A refused redirect, an oversized head or an address no server could answer is
         // definite; anything else is the connection or the line failing.
         const bool definite = why == headTooLarge || why == insecureRedirect ||
                               result_ == CURLE_UNSUPPORTED_PROTOCOL || result_ == CURLE_URL_MALFORMAT;
-        return fail(prefix + why, definite ? ErrorKind::Definite : ErrorKind::Transient);
+        Fault fault = faultOf(result_);
+        if (why == headTooLarge) fault = Fault::BadAnswer;
+        if (why == insecureRedirect) fault = Fault::Untrusted;
+        return failure(why, definite ? ErrorKind::Definite : ErrorKind::Transient, fault);
+    }
+    std::unexpected<Error> failure(const std::string& why, ErrorKind kind, Fault fault) const {
+        return fail(transportPrefix(url_) + why, kind, fault);
     }
 
     std::shared_ptr<Pool> pool_;
@@ -375,7 +402,8 @@ private:
         CURLU* u = curl_url();
         CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0);
         curl_url_cleanup(u);
-        if (rc != CURLUE_OK) return fail(transportPrefix(url) + curl_url_strerror(rc));
+        if (rc != CURLUE_OK)
+            return fail(transportPrefix(url) + curl_url_strerror(rc), ErrorKind::Definite, Fault::UnusableAddress);
         return {};
     }
 

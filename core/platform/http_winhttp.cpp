@@ -70,6 +70,25 @@ std::string winhttpErrorText(DWORD code) {
     return windowsErrorText(code);
 }
 
+// What a player can be told of a failed call, by WinHTTP's code.
+Fault faultOf(DWORD code) {
+    switch (code) {
+        case ERROR_WINHTTP_NAME_NOT_RESOLVED: return Fault::NoSuchServer;
+        case ERROR_WINHTTP_CANNOT_CONNECT: return Fault::ConnectionRefused;
+        case ERROR_WINHTTP_TIMEOUT:
+        case WSAETIMEDOUT: return Fault::NoAnswer;
+        case ERROR_WINHTTP_CONNECTION_ERROR: return Fault::ConnectionClosed;
+        case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
+        case ERROR_WINHTTP_INVALID_URL: return Fault::UnusableAddress;
+        case ERROR_WINHTTP_SECURE_FAILURE:
+        case ERROR_WINHTTP_SECURE_CERT_CN_INVALID: return Fault::Untrusted;
+        case ERROR_WINHTTP_REDIRECT_FAILED:
+        case ERROR_WINHTTP_HEADER_SIZE_OVERFLOW:
+        case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return Fault::BadAnswer;
+        default: return Fault::ConnectionFailed;
+    }
+}
+
 // Narrows every WinHTTP timeout to what is left of the deadline and to the idle limit.
 void narrowTimeouts(HINTERNET request, const Context& ctx, std::chrono::seconds idle) {
     auto limit = std::chrono::milliseconds::max();
@@ -84,11 +103,16 @@ void narrowTimeouts(HINTERNET request, const Context& ctx, std::chrono::seconds 
     WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headMs, sizeof headMs);
 }
 
+// A call that failed before anything was sent: the address or the handles.
+std::unexpected<Error> failBefore(const std::string& url, DWORD code) {
+    return fail(transportPrefix(url) + winhttpErrorText(code), ErrorKind::Definite, faultOf(code));
+}
+
 // A call that failed once the deadline had passed failed because of it (WinHTTP's own
 // timeout, or under Wine the socket's), and says so with the deadline's own error.
 std::unexpected<Error> failAfter(const Context& ctx, const std::string& url, DWORD code) {
     if (auto err = ctx.err()) return fail(Error::wrap(transportPrefix(url), *err));
-    return fail(transportPrefix(url) + winhttpErrorText(code), ErrorKind::Transient);
+    return fail(transportPrefix(url) + winhttpErrorText(code), ErrorKind::Transient, faultOf(code));
 }
 
 // The proxy a request went to, as the system names it ("proxy.example.net:3128"), or empty
@@ -158,7 +182,7 @@ private:
         if (expected_ && received_ < *expected_)
             return fail(transportPrefix(url_) + "the connection closed with " + std::to_string(*expected_ - received_) +
                             " bytes of the body not received",
-                        ErrorKind::Transient);
+                        ErrorKind::Transient, Fault::ConnectionClosed);
         return std::size_t{0};
     }
 
@@ -215,7 +239,7 @@ public:
     }
 
     Result<HttpResponse> get(const Context& ctx, const HttpRequest& req) override {
-        auto fail_ = [&](DWORD code) { return fail(transportPrefix(req.url) + winhttpErrorText(code)); };
+        auto fail_ = [&](DWORD code) { return failBefore(req.url, code); };
         if (auto err = ctx.err()) return fail(Error::wrap(transportPrefix(req.url), *err));
 
         std::wstring url = u16(req.url);
@@ -258,7 +282,8 @@ public:
                             &status, &size, WINHTTP_NO_HEADER_INDEX);
         if (headSize(request.h) > headLimit) return fail_(ERROR_WINHTTP_HEADER_SIZE_OVERFLOW);
         if (parts.nScheme == INTERNET_SCHEME_HTTPS && status >= 300 && status < 400 && redirectsToHttp(request.h))
-            return fail(transportPrefix(req.url) + "redirect from https to http refused");
+            return fail(transportPrefix(req.url) + "redirect from https to http refused", ErrorKind::Definite,
+                        Fault::Untrusted);
         bool gzipped = contentEncoding(request.h) == L"gzip";
 
         HttpResponse response;

@@ -29,7 +29,7 @@ work="$root/build/e2e"
 
 all_roads=(fresh second_start no_ini no_server file_in_use self_update play one_launcher damaged_same_time store_patch
   server_lights https dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop killed_update
-  signed_self_update signed_rewritten damaged_trust no_room mirror operator_windows)
+  signed_self_update signed_rewritten damaged_trust no_room mirror wrong_address skipped_settings operator_windows)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
@@ -1125,6 +1125,82 @@ EOF
   build op-release
   new_game "http://127.0.0.1:$port/op-release/" second-game
   sync_from op-release
+}
+
+# ---------------------------------------------------------------------------------------
+# What the player is told.
+
+# beneath FILE OUT: the line beneath the status line of a screenshot, cut out.
+beneath() { convert "$1" -crop 680x18+30+472 +repage "$2"; }
+
+# Every way UpdateUrl can be wrong (a host name that doesn't resolve, a folder the server
+# doesn't have, another scheme, no scheme, a port where nothing listens): the same status
+# line, and beneath it what is wrong and what to do, one line for each cause (another scheme
+# and none are one: an address Runegate can't use); Runegate.log holds the whole reason with
+# the address. Each screenshot stays as <case>.png.
+road_wrong_address() {
+  unreachable_line
+  local cases=(typo_host missing_folder ftp no_scheme closed_port)
+  local -A urls=([typo_host]="http://no-such-host.invalid/main/" [missing_folder]="http://127.0.0.1:$port/missing/"
+    [ftp]="ftp://127.0.0.1:$port/main/" [no_scheme]="127.0.0.1:$port/main/"
+    [closed_port]="http://127.0.0.1:$offline_port/")
+  local -A cause=([typo_host]=name [missing_folder]=404 [ftp]=scheme [no_scheme]=scheme [closed_port]=port)
+  local name url other
+  for name in "${cases[@]}"; do
+    url=${urls[$name]}
+    new_game "$url" "$name"
+    start_launcher
+    await_play usable 60
+    cp "$SHOT" "$road_dir/$name.png"
+    says_unreachable "$SHOT" || fail "$name: the status line is not the unreachable one ($SHOT)"
+    beneath "$SHOT" "$road_dir/$name-beneath.png"
+    close_launcher
+    grep -F "Cannot reach the update server. You can still play." "$GAME/Runegate.log" |
+      grep -qF "${url}manifest.json" || fail "$name: Runegate.log does not give the whole reason with the address"
+    stop_wine
+  done
+  local differ
+  for name in "${cases[@]}"; do
+    for other in "${cases[@]}"; do
+      [ "$name" \< "$other" ] || continue
+      differ=$(compare -metric AE "$road_dir/$name-beneath.png" "$road_dir/$other-beneath.png" null: 2>&1)
+      if [ "${cause[$name]}" = "${cause[$other]}" ]; then
+        [ "$differ" = 0 ] || fail "the lines beneath the status line differ for $name and $other, one cause"
+      else
+        [ "$differ" != 0 ] || fail "the lines beneath the status line do not tell $name and $other apart"
+      fi
+    done
+  done
+}
+
+# Settings that can't be used (a download limit with its unit, a mirror without a scheme):
+# the update runs as without them, and Runegate.log names each once; the line beneath the
+# status line names them too, and is empty once the INI file is right.
+road_skipped_settings() {
+  needs_synced
+  copy_game "$work/synced"
+  write_ini "http://127.0.0.1:$port/main/" "DownloadLimit=2 MB/s"$'\r\n'"MirrorUrls=mirror.example.org/update/"$'\r\n'
+  start_launcher
+  await_play usable 60
+  shows_no_error || fail "the status line shows an error ($SHOT)"
+  cp "$SHOT" "$road_dir/skipped.png"
+  beneath "$SHOT" "$road_dir/skipped-beneath.png"
+  close_launcher
+  local log="$GAME/Runegate.log" line
+  for line in "DownloadLimit=2 MB/s in Runegate.ini: no limit until it is in KB/s (2048 for 2 MB/s)." \
+    "Mirror mirror.example.org/update/ in Runegate.ini skipped: it needs http:// or https://."; do
+    [ "$(grep -cF "$line" "$log")" -eq 1 ] || fail "Runegate.log does not name '$line' once (see $log)"
+  done
+  grep -qF "update address http://127.0.0.1:$port/main/, no mirrors named" "$log" || fail "a skipped mirror was named"
+  stop_wine
+
+  write_ini "http://127.0.0.1:$port/main/"
+  start_launcher
+  await_play usable 60
+  beneath "$SHOT" "$road_dir/right-beneath.png"
+  close_launcher
+  [ "$(compare -metric AE "$road_dir/skipped-beneath.png" "$road_dir/right-beneath.png" null: 2>&1)" != 0 ] ||
+    fail "nothing beneath the status line names the skipped settings"
 }
 
 # ---------------------------------------------------------------------------------------

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "canvas_fixture.h"
+#include "cmd/Runegate/app/config.h"
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/window/canvas.h"
 #include "cmd/Runegate/window/compose.h"
 #include "cmd/Runegate/window/progress_bars.h"
+#include "cmd/Runegate/window/status_lines.h"
+#include "core/engine/api/failure_lines.h"
 #include "launcher_fixture.h"
 
 namespace runegate::testing {
@@ -321,6 +324,81 @@ TEST_F(ComposeTest, StatusLineIsRedForAnError) {
         render();
         EXPECT_EQ(hasRed(30, 450, 710, 472), isError);
     }
+}
+
+// A failure's text too long for the status line goes on beneath it, cut at a blank, in the
+// launcher's fonts: nothing of it is lost, however the font measures.
+TEST_F(ComposeTest, ALongStatusGoesOnBeneathInsteadOfBeingCut) {
+    const std::string inUse =
+        "Update failed: system/Interface.u: a game file is in use - close Lineage II and press Full Check";
+    auto fits = [&](std::string_view line) { return textWidth(canvas, line, "bold") <= 680; };
+    const StatusLines lines = statusLines(inUse, "", fits);
+    ASSERT_FALSE(lines.second.empty()) << "the text fits one line: the test needs a longer one";
+    EXPECT_EQ(lines.first + " " + lines.second, inUse);
+    EXPECT_TRUE(lines.second.ends_with("press Full Check"));
+
+    struct Row {
+        const char* name;
+        std::string status;
+        bool beneath;
+    };
+    const std::vector<Row> rows = {
+        {"too long", inUse, true},
+        {"fits", "Update failed: a.dat: the disk is full", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        set([&](UiState& s) {
+            s.status = row.status;
+            s.statusIsError = true;
+        });
+        render();
+        EXPECT_TRUE(hasRed(30, 450, 710, 472));
+        EXPECT_EQ(hasRed(30, 472, 710, 490), row.beneath);
+    }
+}
+
+// The line beneath the status line says its cause or what to do while no progress shows;
+// during a run the file's name and its bar stand there.
+TEST_F(ComposeTest, TheDetailStandsBeneathTheStatusWhileNoProgressShows) {
+    struct Row {
+        const char* name;
+        std::string detail;
+        bool showProgress;
+        bool drawn;
+    };
+    const std::vector<Row> rows = {
+        {"a cause", "No server has that name - check UpdateUrl in Runegate.ini.", false, true},
+        {"none", "", false, false},
+        {"progress shows", "No server has that name - check UpdateUrl in Runegate.ini.", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        set([&](UiState& s) {
+            s.status = "Cannot reach the update server. You can still play.";
+            s.statusIsError = true;
+            s.statusDetail = row.detail;
+            s.showProgress = row.showProgress;
+            s.fileName.clear();
+        });
+        render();
+        EXPECT_EQ(pixelsNotOf(grey, 30, 472, 710, 489) > 0, row.drawn);
+    }
+}
+
+// The lines that stand beneath the status line alone fit it in the launcher's font (Wine's
+// stands in for it, wider than the one Windows has): their cure is never what is cut.
+TEST_F(ComposeTest, EveryCauseCureAndSkippedSettingFitsTheLineBeneath) {
+    std::vector<std::string> lines;
+    for (int f = static_cast<int>(Fault::Unnamed); f <= static_cast<int>(Fault::FileInUse); ++f) {
+        const Error error("x", ErrorKind::Definite, static_cast<Fault>(f));
+        lines.push_back(unreachableCause(error));
+        lines.push_back(failureLines(SyncResult{0, error, "maps/world.dat"}).detail);
+    }
+    for (const IniMap& ini : {IniMap{{"downloadlimit", "2 MB/s"}}, IniMap{{"mirrorurls", "mirror.example.org/update/"}},
+                              IniMap{{"downloadlimit", "2 MB/s"}, {"mirrorurls", "mirror.example.org/update/"}}})
+        lines.push_back(skippedSettingsNote(skippedSettings(ini)));
+    for (const std::string& line : lines) EXPECT_LE(textWidth(canvas, line, "text"), 680) << line;
 }
 
 TEST_F(ComposeTest, TitleIsTheServerNameInCapitals) {

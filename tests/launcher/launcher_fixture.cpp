@@ -27,6 +27,7 @@ void LauncherTest::SetUp() {
     launcher.exeDir = std::string(".");  // move-assigned: GCC 12 warns falsely (-Wrestrict) on assign from a literal
     launcher.updateURL.clear();
     launcher.publicKeys.clear();
+    launcher.skippedSettingsNote.clear();
 
     savedClock_ = launcher.clock;
     savedStart_ = launcher.startTask;

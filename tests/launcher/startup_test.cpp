@@ -73,6 +73,45 @@ TEST(ConfigTest, ExistingIniIsReadAsItStands) {
                                               "system/l2.exe"}));
 }
 
+// A setting that can't be used is skipped, and named with what happens instead: the run goes
+// on as without it.
+TEST(ConfigTest, SkippedSettingsAreNamedWithWhatHappensInstead) {
+    struct Row {
+        const char* name;
+        IniMap ini;
+        std::int64_t limit;
+        std::vector<std::string> mirrors, lines;
+        std::string note;  // beneath the status line
+    };
+    const std::string noLimit =
+        "DownloadLimit=2 MB/s in Runegate.ini: no limit until it is in KB/s (2048 for 2 MB/s).";
+    const std::string noScheme =
+        "Mirror mirror.example.org/update/ in Runegate.ini skipped: it needs http:// or https://.";
+    const std::string ftp = "Mirror ftp://files.example.org/ in Runegate.ini skipped: it needs http:// or https://.";
+    const std::vector<Row> rows = {
+        {"a limit with its unit", {{"downloadlimit", "2 MB/s"}}, 0, {}, {noLimit}, noLimit},
+        {"a limit in KB/s", {{"downloadlimit", " 2048 "}}, 2048 * 1024, {}, {}, ""},
+        {"no limit", {{"downloadlimit", ""}, {"mirrorurls", ""}}, 0, {}, {}, ""},
+        {"mirrors without a scheme or with another",
+         {{"mirrorurls", "mirror.example.org/update/, https://cdn.example.net/update/ ftp://files.example.org/"}}, 0,
+         {"https://cdn.example.net/update/"}, {noScheme, ftp},
+         "2 settings in Runegate.ini skipped (MirrorUrls) - Runegate.log says why."},
+        {"both", {{"downloadlimit", "fast"}, {"mirrorurls", "mirror.example.org/update/"}}, 0, {},
+         {"DownloadLimit=fast in Runegate.ini: no limit until it is in KB/s (2048 for 2 MB/s).", noScheme},
+         "2 settings in Runegate.ini skipped (DownloadLimit, MirrorUrls) - Runegate.log says why."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(configuredDownloadLimit(row.ini), row.limit);
+        EXPECT_EQ(configuredMirrors(row.ini), row.mirrors);
+        const std::vector<SkippedSetting> skipped = skippedSettings(row.ini);
+        std::vector<std::string> lines;
+        for (const SkippedSetting& s : skipped) lines.push_back(s.line);
+        EXPECT_EQ(lines, row.lines);
+        EXPECT_EQ(skippedSettingsNote(skipped), row.note);
+    }
+}
+
 TEST(ConfigTest, UnwritableFolderLeavesEveryKeyEmpty) {
     TempDir dir;
     std::string path = joinWindowsPath(dir.path(), "no such folder\\Runegate.ini");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cmd/Runegate/app/launcher.h"
@@ -23,6 +24,7 @@ using namespace testing;
 // What a run leaves on screen.
 struct Outcome {
     std::string status;
+    std::string detail;  // the line beneath the status line
     bool statusIsError;
     bool canPlay;
     bool busy;
@@ -34,7 +36,8 @@ struct Outcome {
 };
 
 Outcome outcomeOf(const UiState& s) {
-    return {s.status, s.statusIsError, s.canPlay, s.busy, s.showProgress, s.fileName, s.newsMessage, s.news, s.settings};
+    return {s.status,       s.statusDetail, s.statusIsError, s.canPlay, s.busy,
+            s.showProgress, s.fileName,     s.newsMessage,   s.news,    s.settings};
 }
 
 std::string manifestJson(const std::vector<FileEntry>& files, const std::string& members = "") {
@@ -79,6 +82,8 @@ TEST_F(UpdateRunTest, WithoutUpdateAddressThePlayerCanStillPlay) {
     updateRun(false, false);
     Outcome o = outcome();
     EXPECT_EQ(o.status, "Update server is not configured (Runegate.ini). You can still play.");
+    EXPECT_EQ(o.detail,
+              "Write the update folder's address after UpdateUrl= in Runegate.ini, then start Runegate again.");
     EXPECT_TRUE(o.statusIsError);
     EXPECT_TRUE(o.canPlay);
     EXPECT_FALSE(o.busy);
@@ -87,23 +92,43 @@ TEST_F(UpdateRunTest, WithoutUpdateAddressThePlayerCanStillPlay) {
     EXPECT_GT(repaints(), 0);
 }
 
-TEST_F(UpdateRunTest, UnreachableServerSaysSoAndKeepsLoadedNews) {
+// Every wrong update address shows the same status line; the line beneath says which, and
+// what to do.
+TEST_F(UpdateRunTest, UnreachableServerSaysSoWithTheCauseBeneathAndKeepsLoadedNews) {
+    std::string closed;
+    {
+        TestServer gone;
+        closed = gone.url("/update");
+    }
     struct Row {
         const char* name;
+        std::string address;  // empty: the fixture's server, answering with answer
         TestHandler answer;
+        std::string detail;
     };
+    const std::string checkIt = " - check UpdateUrl in Runegate.ini.";
     const std::vector<Row> rows = {
-        {"not found", respondWith(404, "")},
-        {"not a manifest", respondWith(200, "<html>maintenance</html>")},
+        {"not found", "", respondWith(404, ""), "The server has no update folder at that address (404)" + checkIt},
+        {"not a manifest", "", respondWith(200, "<html>maintenance</html>"),
+         "That address answers, but not with an update folder" + checkIt},
+        {"a typo in the host", "http://no-such-host.invalid/update", {},
+         "No server has that name - check UpdateUrl in Runegate.ini and your internet connection."},
+        {"ftp://", "ftp://127.0.0.1:" + std::to_string(server.port()) + "/update", {},
+         "Runegate can't use that address - UpdateUrl in Runegate.ini must start with http:// or https://."},
+        {"a closed port", closed, {},
+         "Nothing answers at that address - check UpdateUrl in Runegate.ini, or try again later."},
     };
     const NewsItem earlier{"1 Dec", "Loaded before", "text"};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         shown().news = {earlier};
-        server.route("/update/manifest.json", row.answer);
+        launcher.engine.reset();  // the process's engine keeps the address it was made with
+        launcher.updateURL = row.address.empty() ? server.url("/update") : row.address;
+        if (row.answer) server.route("/update/manifest.json", row.answer);
         updateRun(true, true);
         Outcome o = outcome();
         EXPECT_EQ(o.status, "Cannot reach the update server. You can still play.");
+        EXPECT_EQ(o.detail, row.detail);
         EXPECT_TRUE(o.statusIsError);
         EXPECT_TRUE(o.canPlay);
         EXPECT_FALSE(o.busy);
@@ -190,7 +215,9 @@ TEST_F(UpdateRunTest, FinalMessageByOutcome) {
     EXPECT_EQ(requestsFor("/update/news.json"), 2);
 }
 
-TEST_F(UpdateRunTest, SyncFailureIsShownCutTo90Bytes) {
+// The status line says what failed in plain words, whole, and the line beneath what to do;
+// the address and the HTTP client's words are the log's.
+TEST_F(UpdateRunTest, SyncFailureShowsThePlainReasonAndWhatToDo) {
     useEngineWithoutRetryPauses();
     std::string rel = "system/" + std::string(100, 'n') + ".dat";
     FileEntry entry = publish(rel, "content");
@@ -199,13 +226,39 @@ TEST_F(UpdateRunTest, SyncFailureIsShownCutTo90Bytes) {
 
     updateRun(true, true);
     Outcome o = outcome();
-    // The error begins with the failing file's path, which alone is longer than the cut.
-    EXPECT_EQ(o.status, "Update failed: " + rel.substr(0, 90) + "...");
+    // A path longer than the line loses its middle, not the reason after it.
+    EXPECT_EQ(o.status, "Update failed: system/" + std::string(13, 'n') + "..." + std::string(33, 'n') +
+                            ".dat: the server does not have this file (404)");
+    EXPECT_EQ(o.detail, "The update on the server is incomplete: press Full Check later, or tell the server's team.");
     EXPECT_TRUE(o.statusIsError);
     EXPECT_TRUE(o.canPlay);
     EXPECT_FALSE(o.busy);
     EXPECT_FALSE(o.showProgress);
     EXPECT_EQ(requestsFor("/update/files/" + rel + ".gz"), 3);
+}
+
+// A setting of the INI file that was skipped shows beneath a status that has nothing of its
+// own to say there, from the start of the run to its end.
+TEST_F(UpdateRunTest, SkippedSettingsShowBeneathTheStatus) {
+    const std::string note = "DownloadLimit=fast in Runegate.ini: no limit until it is in KB/s (2048 for 2 MB/s).";
+    launcher.skippedSettingsNote = note;
+    // What each repaint shows; full checks load no news, so this thread alone posts changes.
+    std::vector<std::pair<std::string, std::string>> shownLines;
+    launcher.window.repaint = [&] { shownLines.emplace_back(shown().status, shown().statusDetail); };
+    serveManifest({});
+    updateRun(true, true);
+    const std::pair<std::string, std::string> connecting{"Connecting to update server...", note};
+    EXPECT_NE(std::ranges::find(shownLines, connecting), shownLines.end());
+    EXPECT_EQ(outcome().status, "Full check complete - all files are OK.");
+    EXPECT_EQ(outcome().detail, note);
+
+    useEngineWithoutRetryPauses();
+    FileEntry entry = publish("system/a.dat", "content");
+    server.route("/update/files/system/a.dat.gz", respondWith(503, ""));
+    serveManifest({entry});
+    updateRun(true, true);
+    EXPECT_EQ(outcome().status, "Update failed: system/a.dat: the server is busy or in trouble");
+    EXPECT_EQ(outcome().detail, "Press Full Check to try again later.") << "the failure's own cure first";
 }
 
 TEST_F(UpdateRunTest, LauncherIsLeftAloneWhenNoReplacementIsDue) {
@@ -340,25 +393,6 @@ TEST_F(UpdateRunTest, AnUnreadableKeyRefusesEveryUpdate) {
     EXPECT_TRUE(o.statusIsError);
     EXPECT_TRUE(o.canPlay);
     EXPECT_TRUE(server.requests().empty());
-}
-
-TEST(ShortErrTest, CutsAfter90Bytes) {
-    struct Row {
-        std::string text, want;
-    };
-    const std::string ninety(90, 'e');
-    const std::string euro = "\xE2\x82\xAC";  // three bytes
-    const std::vector<Row> rows = {
-        {"", ""},
-        {"short", "short"},
-        {ninety, ninety},
-        {ninety + "x", ninety + "..."},
-        {std::string(89, 'e') + euro, std::string(89, 'e') + "\xE2..."},  // bytes, not characters
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text.size());
-        EXPECT_EQ(shortErr(Error(row.text)), row.want);
-    }
 }
 
 class SettingsTest : public LauncherTest {};

@@ -10,13 +10,14 @@
 
 namespace runegate::testing {
 
-SmallVolume::SmallVolume(std::string path, const std::string& size) : path_(std::move(path)) {
+SmallVolume::SmallVolume(std::string path, const std::string& size, bool readOnly) : path_(std::move(path)) {
     std::error_code ec;
     std::filesystem::create_directories(fsPath(path_), ec);
 #ifdef __linux__
-    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, ("size=" + size).c_str()) == 0;
 #else
     (void)size;
+    (void)readOnly;
 #endif
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A volume of its own for tests of a full disk: a tmpfs of a given size mounted on a folder
+// A volume of its own for tests of a full disk or a read-only folder: a tmpfs of a given size mounted on a folder
 // (Linux; mounting needs root and a system that allows it), unmounted when the object goes.
 
 #include <string>
@@ -8,8 +8,9 @@ namespace runegate::testing {
 
 class SmallVolume {
 public:
-    // Makes path and mounts a tmpfs of size ("1m", "512k") there; mounted() says whether it could.
-    SmallVolume(std::string path, const std::string& size);
+    // Makes path and mounts a tmpfs of size ("1m", "512k") there, read-only when asked (a
+    // folder that can't be written whoever asks); mounted() says whether it could.
+    SmallVolume(std::string path, const std::string& size, bool readOnly = false);
     ~SmallVolume();
     SmallVolume(const SmallVolume&) = delete;
     SmallVolume& operator=(const SmallVolume&) = delete;

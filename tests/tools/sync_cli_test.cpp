@@ -151,31 +151,37 @@ TEST_F(SyncToolTest, FullCheckRepairsADamagedFileThatTheCacheTrusts) {
     EXPECT_EQ(lastLine(again.out), "Full check complete - all files are OK.");
 }
 
-TEST_F(SyncToolTest, NoManifestMeansUnreachableWithTheReasonBelow) {
+// As the launcher says it: unreachable, and beneath it the cause in plain words; then the
+// whole reason, for whoever runs the tool.
+TEST_F(SyncToolTest, NoManifestMeansUnreachableWithTheCauseAndTheReasonBelow) {
     RefusingPort refusing;
     struct Row {
         std::string name;
         std::string address;
+        std::string cause;
         std::string reasonHolds;
     };
     const std::vector<Row> rows = {
-        {"nothing listening", refusing.url(), "127.0.0.1"},
-        {"no manifest on the server", server.url("/"), "HTTP 404"},  // the update folder is empty
-    };
+        {"nothing listening", refusing.url(),
+         "Nothing answers at that address - check UpdateUrl in Runegate.ini, or try again later.", "127.0.0.1"},
+        {"no manifest on the server", server.url("/"),  // the update folder is empty
+         "The server has no update folder at that address (404) - check UpdateUrl in Runegate.ini.", "HTTP 404"},
+    };  // an address that is not http(s) is refused before the run (tool_arguments_test.cpp)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ToolRun run = runTool({runegateSyncBin, game.path(), row.address});
         EXPECT_EQ(run.exitCode, 1);
         auto out = lines(run.out);
-        ASSERT_GE(out.size(), 2u) << run.out;
-        EXPECT_EQ(out[out.size() - 2], unreachable);
+        ASSERT_GE(out.size(), 3u) << run.out;
+        EXPECT_EQ(out[out.size() - 3], unreachable);
+        EXPECT_EQ(out[out.size() - 2], row.cause);
         EXPECT_NE(out.back().find(row.reasonHolds), std::string::npos) << out.back();
         EXPECT_EQ(filesUnder(game.path()), std::vector<std::string>{lockFileName});
     }
 }
 
 TEST_F(SyncToolTest, BrokenCopyFailsTheRunWithTheWholeReason) {
-    // Longer than the launcher's 90-byte cut, which this tool does not make.
+    // Longer than the launcher's status line: this tool prints the path and the reason whole.
     const std::string broken = "system/" + std::string(100, 'n') + ".dat";
     Manifest manifest = publish({{"a.txt", "first"}, {broken, "second"}}, {"--bundle-threshold", "0"});
     writeFile(joinPath(update.path(), "files/" + broken + ".gz"), "this is not gzip at all");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/engine/api/engine.h"
+#include "core/engine/api/failure_lines.h"
 #include "core/engine/api/outcome.h"
 #include "core/engine/api/run_lines.h"
 #include "core/engine/transport/address_list.h"
@@ -214,9 +215,11 @@ int main(int argc, char** argv) {
     auto manifest = engine->FetchManifest(ctx);
     if (!manifest) {
         display->finish();
+        // Unreachable: what the player is told, then the whole reason for whoever runs this.
         std::string why = manifest.error().is(errRefused())
                               ? refusalText(manifest.error().text())
-                              : "Cannot reach the update server. You can still play.\n" + manifest.error().text();
+                              : std::string(unreachableText) + "\n" + unreachableCause(manifest.error()) + "\n" +
+                                    manifest.error().text();
         std::cout << why << std::endl;
         logEnd(engine->Log.get(), why, start);
         return 1;

@@ -83,4 +83,24 @@ std::string configuredPublicKeys(const IniMap& ini) { return value(ini, "publick
 std::vector<std::string> configuredMirrors(const IniMap& ini) { return parseAddresses(value(ini, "mirrorurls")); }
 std::int64_t configuredDownloadLimit(const IniMap& ini) { return rateFromKB(value(ini, "downloadlimit")).value_or(0); }
 
+// The values are quoted short, so that one setting's line fits beneath the status line.
+std::vector<SkippedSetting> skippedSettings(const IniMap& ini) {
+    std::vector<SkippedSetting> skipped;
+    if (const std::string limit = value(ini, "downloadlimit"); !rateFromKB(limit))
+        skipped.push_back({"DownloadLimit", "DownloadLimit=" + clipped(limit, 24) +
+                                                " in Runegate.ini: no limit until it is in KB/s (2048 for 2 MB/s)."});
+    for (const std::string& word : unusableAddresses(value(ini, "mirrorurls")))
+        skipped.push_back(
+            {"MirrorUrls", "Mirror " + clipped(word, 32) + " in Runegate.ini skipped: it needs http:// or https://."});
+    return skipped;
+}
+
+std::string skippedSettingsNote(const std::vector<SkippedSetting>& skipped) {
+    if (skipped.size() <= 1) return skipped.empty() ? std::string() : skipped.front().line;
+    std::string keys;
+    for (const SkippedSetting& s : skipped)
+        if (keys.find(s.key) == std::string::npos) keys += (keys.empty() ? "" : ", ") + s.key;
+    return std::to_string(skipped.size()) + " settings in Runegate.ini skipped (" + keys + ") - Runegate.log says why.";
+}
+
 }  // namespace runegate

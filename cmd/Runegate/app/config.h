@@ -34,4 +34,16 @@ std::vector<std::string> configuredMirrors(const IniMap& ini);
 // not a whole number: a mistyped value must not keep the game from updating.
 std::int64_t configuredDownloadLimit(const IniMap& ini);
 
+// A setting of the INI file that the functions above skip: a DownloadLimit that is not a
+// whole number, a MirrorUrls word that is no http(s) address.
+struct SkippedSetting {
+    std::string key;   // as the default INI file spells it: "DownloadLimit", "MirrorUrls"
+    std::string line;  // what was skipped, what happens instead and what to write (the log's)
+};
+std::vector<SkippedSetting> skippedSettings(const IniMap& ini);
+
+// The line beneath the status line for them: one's own line, or for several their keys and
+// where the rest is said; empty for none.
+std::string skippedSettingsNote(const std::vector<SkippedSetting>& skipped);
+
 }  // namespace runegate

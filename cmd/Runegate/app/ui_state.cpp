@@ -45,11 +45,12 @@ void refresh(bool force) {
     if (launcher.window.repaint) launcher.window.repaint();
 }
 
-void setStatus(const std::string& text, bool isError) {
+void setStatus(const std::string& text, bool isError, const std::string& detail) {
     postChange(
-        [text, isError](UiState& s) {
+        [text, isError, detail](UiState& s) {
             s.status = text;
             s.statusIsError = isError;
+            s.statusDetail = detail;
         },
         true);
 }

@@ -16,6 +16,9 @@ namespace runegate {
 struct UiState {
     std::string status = "Starting...";
     bool statusIsError = false;
+    // The line beneath the status line while no progress shows: what caused what the status
+    // says and what to do, or a setting that was skipped. Empty: nothing there.
+    std::string statusDetail;
     std::string fileName;
     double fileFrac = 0;   // 0 to 1
     double totalFrac = 0;  // 0 to 1
@@ -46,8 +49,8 @@ void applyPostedChanges(UiState& state);
 // changes wait for the next one); forced ones always pass and restart the interval.
 void refresh(bool force);
 
-// The status line; forced repaint.
-void setStatus(const std::string& text, bool isError);
+// The status line and the line beneath it; forced repaint.
+void setStatus(const std::string& text, bool isError, const std::string& detail = {});
 // PLAY may be used once no run is busy; forced repaint.
 void allowPlay();
 

@@ -7,6 +7,7 @@
 #include "cmd/Runegate/app/news.h"
 #include "cmd/Runegate/app/self_update.h"
 #include "cmd/Runegate/app/ui_state.h"
+#include "core/engine/api/failure_lines.h"
 #include "core/engine/api/outcome.h"
 #include "core/engine/api/run_lines.h"
 #include "core/engine/api/transfer_rate.h"
@@ -31,21 +32,21 @@ bool launcherDiffers(const Manifest& manifest) {
     return own && *own != manifest.Updater->Hash;
 }
 
-// Why nothing of the server's is taken this run: a refused signature in its own words, else
-// the server out of reach (the error's own text isn't shown).
-std::string fetchFailureText(const Error& error) {
-    if (error.is(errRefused())) return refusalText(error.text());
-    return "Cannot reach the update server. You can still play.";
-}
-
-// Nothing of the server's is taken this run: PLAY as it is, no news. why: the whole reason,
-// for the log.
-void endWithoutServer(const std::string& status, const std::string& why,
+// Nothing of the server's is taken this run: PLAY as it is, no news. detail: the line beneath
+// the status; why: the whole reason, for the log.
+void endWithoutServer(const std::string& status, const std::string& detail, const std::string& why,
                       std::chrono::steady_clock::time_point start) {
     logEnd(launcher.log.get(), status + " " + why, start);
-    setStatus(status, true);
+    setStatus(status, true, detail);
     allowPlay();
     postChange([](UiState& s) { s.newsMessage = "News unavailable."; }, false);
+}
+
+// No manifest: a refused signature in its own words, else the server out of reach and, beneath,
+// why in plain words (the error's own text goes to the log alone).
+void endWithoutManifest(const Error& error, std::chrono::steady_clock::time_point start) {
+    if (error.is(errRefused())) return endWithoutServer(refusalText(error.text()), "", error.text(), start);
+    endWithoutServer(std::string(unreachableText), unreachableCause(error), error.text(), start);
 }
 
 // The process's one engine, made by the first configured run with the INI's settings and
@@ -79,7 +80,12 @@ void endRun(const SyncResult& result, bool full, const Settings& before, std::ch
         if (auto kept = launcher.engine->KeptSettings()) applySettings(*kept);
     }
     logEnd(launcher.log.get(), outcomeText(result, full), start);
-    setStatus(outcomeText(result, full, shortErr), result.error.has_value());
+    if (result.error) {
+        const FailureLines failed = failureLines(result);
+        setStatus(failed.status, true, failed.detail);
+    } else {
+        setStatus(outcomeText(result, full), false, launcher.skippedSettingsNote);
+    }
     allowPlay();
 }
 
@@ -133,25 +139,25 @@ void updateRun(bool updated, bool full) {
 
     if (launcher.updateURL.empty()) {
         if (launcher.log) launcher.log->write("no UpdateUrl in Runegate.ini");
-        setStatus("Update server is not configured (Runegate.ini). You can still play.", true);
+        setStatus("Update server is not configured (Runegate.ini). You can still play.", true,
+                  "Write the update folder's address after UpdateUrl= in Runegate.ini, then start Runegate again.");
         allowPlay();
         return;
     }
     // A key that can't be read must not leave the launcher taking unsigned updates.
     auto keys = parsePublicKeys(launcher.publicKeys);
     if (!keys)
-        return endWithoutServer(refusalText("PublicKey in Runegate.ini is not a key"),
-                                keys.error().text(), start);
+        return endWithoutServer(refusalText("PublicKey in Runegate.ini is not a key"), "", keys.error().text(), start);
     Engine& engine = processEngine(*keys);
     logAddresses(launcher.log.get(), engine);
-    setStatus("Connecting to update server...", false);
+    setStatus("Connecting to update server...", false, launcher.skippedSettingsNote);
 
     auto manifest = engine.FetchManifest(Context::background());
     if (!manifest && manifest.error().is(errRefused())) {
         // PLAY starts what the last completed run's manifest named, not the built-in default.
         if (auto kept = engine.KeptSettings()) applySettings(*kept);
     }
-    if (!manifest) return endWithoutServer(fetchFailureText(manifest.error()), manifest.error().text(), start);
+    if (!manifest) return endWithoutManifest(manifest.error(), start);
     const Settings before = launcher.settings.get();
     applySettings(manifest->Settings);
     if (!full) launcher.startTask(loadNews);
@@ -187,12 +193,6 @@ std::function<void(const Progress&)> newProgressSink() {
 
 void clearBusy() {
     postChange([](UiState& s) { s.busy = false; }, true);
-}
-
-std::string shortErr(const Error& error) {
-    const std::string& text = error.text();
-    if (text.size() <= 90) return text;
-    return text.substr(0, 90) + "...";
 }
 
 }  // namespace runegate

@@ -24,7 +24,4 @@ std::function<void(const Progress&)> newProgressSink();
 // Ends a run: busy cleared, forced repaint.
 void clearBusy();
 
-// The error's text cut to its first 90 bytes followed by "..." when longer.
-std::string shortErr(const Error& error);
-
 }  // namespace runegate

@@ -7,6 +7,7 @@
 #include "cmd/Runegate/window/buttons.h"
 #include "cmd/Runegate/window/draw.h"
 #include "cmd/Runegate/window/progress_bars.h"
+#include "cmd/Runegate/window/status_lines.h"
 #include "cmd/Runegate/window/theme.h"
 #include "core/platform/utf16.h"
 #include "core/version.h"
@@ -46,6 +47,20 @@ void newsItems(Canvas& canvas, const UiState& state) {
     }
 }
 
+// The status line and, while no progress shows there, the line beneath it: the rest of a
+// status too long for its line, then what it says of its own.
+void statusArea(Canvas& canvas, const UiState& state) {
+    const Colour colour = state.statusIsError ? theme::red : theme::light;
+    if (state.showProgress) {
+        text(canvas, state.status, 30, 450, 710, 472, "bold", alignLeftCut, colour);
+        return;
+    }
+    auto fits = [&](std::string_view line) { return textWidth(canvas, line, "bold") <= 680; };
+    const StatusLines lines = statusLines(state.status, state.statusDetail, fits);
+    text(canvas, lines.first, 30, 450, 710, 472, "bold", alignLeft, colour);
+    text(canvas, lines.second, 30, 471, 710, 490, "text", alignLeftCut, colour);
+}
+
 // Minimise, then close: a tint behind the glyph under the pointer.
 void windowControl(Canvas& canvas, const UiState& state, int index, std::string_view glyph, Colour tint) {
     const rect& r = buttons[index].at;
@@ -77,8 +92,7 @@ void render(Canvas& canvas, const UiState& state) {
     windowControl(canvas, state, btnMinimize, "\u2014", {60, 50, 30});
     windowControl(canvas, state, btnClose, "\u2715", {160, 40, 30});
 
-    text(canvas, state.status, 30, 450, 710, 472, "bold", alignLeftCut,
-         state.statusIsError ? theme::red : theme::light);
+    statusArea(canvas, state);
     progressArea(canvas, state);
     text(canvas, "Runegate v" RUNEGATE_VERSION_TEXT, 30, 530, 400, 548, "small", alignLeft, theme::bronze);
     playButton(canvas, state);

@@ -62,6 +62,14 @@ void text(Canvas& canvas, std::string_view string, int left, int top, int right,
     DrawTextW(canvas.dc(), wide.data(), static_cast<int>(wide.size()), &rect, flags | DT_NOPREFIX);
 }
 
+int textWidth(Canvas& canvas, std::string_view string, std::string_view fontKey) {
+    SelectObject(canvas.dc(), canvas.font(fontKey));
+    std::wstring wide = u16(string);
+    SIZE size{};
+    GetTextExtentPoint32W(canvas.dc(), wide.data(), static_cast<int>(wide.size()), &size);
+    return size.cx;
+}
+
 void shadowText(Canvas& canvas, std::string_view string, int left, int top, int right, int bottom,
                 std::string_view fontKey, unsigned flags, Colour colour) {
     text(canvas, string, left + 2, top + 2, right + 2, bottom + 2, fontKey, flags, {0, 0, 0});

@@ -35,6 +35,9 @@ void vgrad(Canvas& canvas, int left, int top, int right, int bottom, Colour topC
 void text(Canvas& canvas, std::string_view string, int left, int top, int right, int bottom,
           std::string_view fontKey, unsigned flags, Colour colour);
 
+// How many pixels wide string is in the font under fontKey, on one line.
+int textWidth(Canvas& canvas, std::string_view string, std::string_view fontKey);
+
 // text with a black copy 2 pixels right and 2 down beneath it.
 void shadowText(Canvas& canvas, std::string_view string, int left, int top, int right, int bottom,
                 std::string_view fontKey, unsigned flags, Colour colour);

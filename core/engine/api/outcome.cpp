@@ -2,8 +2,8 @@
 
 namespace runegate {
 
-std::string outcomeText(const SyncResult& result, bool full, const std::function<std::string(const Error&)>& errorText) {
-    if (result.error) return "Update failed: " + errorText(*result.error);
+std::string outcomeText(const SyncResult& result, bool full) {
+    if (result.error) return "Update failed: " + result.error->text();
     if (result.count > 0)
         return "Update complete - " + std::to_string(result.count) + " file(s) updated. Good luck, have fun!";
     if (full) return "Full check complete - all files are OK.";

@@ -1,8 +1,7 @@
 #pragma once
-// The line that tells the player how a run ended: the launcher's status line and
-// runegate-sync's last line say the same thing in the same words.
+// The line that tells how a run ended: runegate-sync's last line, the log's, and the
+// launcher's status line after a run that did not fail say it in the same words.
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,10 +10,9 @@
 namespace runegate {
 
 // "Update failed: <error>", "Update complete - <n> file(s) updated. Good luck, have fun!",
-// "Full check complete - all files are OK." or "Your game is up to date.". errorText gives the
-// error as the caller can show it: whole by default, cut short for one line of a window.
-std::string outcomeText(const SyncResult& result, bool full,
-                        const std::function<std::string(const Error&)>& errorText = &Error::text);
+// "Full check complete - all files are OK." or "Your game is up to date.". The error is whole
+// here; the launcher's window says a failure in plain words (failure_lines.h).
+std::string outcomeText(const SyncResult& result, bool full);
 
 // "Update refused: <why>. You can still play.": an update folder refused before anything is
 // written (a signature, the trust file, a key in the INI file).

@@ -2,6 +2,7 @@
 
 #include "core/engine/documents/document_fetch.h"
 
+#include "core/engine/transport/address_list.h"
 #include "core/paths/url.h"
 #include "core/platform/limit_reader.h"
 #include "core/platform/text_reader.h"
@@ -24,12 +25,19 @@ std::string timeQuery() { return "?t=" + std::to_string(static_cast<long long>(s
 std::string describe(const Manifest& m, const std::string& from) {
     std::string text = "manifest from " + from + ": " + std::to_string(m.Files.size()) + " files, generated " +
                        clipped(m.Generated, 64) + (m.Signed.empty() ? ", unsigned" : ", signed");
-    for (const std::string& mirror : m.Mirrors) text += ", mirror " + clipped(mirror);
+    for (const std::string& mirror : m.Mirrors) {
+        text += ", mirror " + clipped(mirror);
+        if (!isHttpAddress(mirror)) text += " (skipped: Runegate asks only http:// and https:// addresses)";
+    }
     return text;
 }
 
-// A manifest that can't be read, whichever way it came.
-Error badManifest(const Error& cause) { return Error::wrap("bad manifest: ", cause); }
+// A manifest that can't be read, whichever way it came: unless the transfer broke, what
+// answers there is no update folder.
+Error badManifest(const Error& cause) {
+    const Fault fault = cause.fault() == Fault::Unnamed ? Fault::NotAnUpdateFolder : cause.fault();
+    return Error::wrap("bad manifest: ", cause, cause.kind(), fault);
+}
 
 // A verified manifest binds the folder to its channel: the first named one is kept (a folder
 // signed before channels existed is on the default one until then), and from then on only

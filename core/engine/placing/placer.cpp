@@ -20,7 +20,8 @@ Result<File> createTemp(const std::string& temp) {
 }  // namespace
 
 const Error& errFileInUse() {
-    static const Error e("a game file is in use - close Lineage II and press Full Check", ErrorKind::Final);
+    static const Error e("a game file is in use - close Lineage II and press Full Check", ErrorKind::Final,
+                         Fault::FileInUse);
     return e;
 }
 

@@ -2,6 +2,7 @@
 // How a synchronisation run ended: the files put in place and, when it failed, why.
 
 #include <optional>
+#include <string>
 
 #include "core/platform/error.h"
 
@@ -10,6 +11,7 @@ namespace runegate {
 struct SyncResult {
     int count = 0;
     std::optional<Error> error;
+    std::string file;  // the game file whose failure ended the run; empty when it was no file's
 };
 
 }  // namespace runegate

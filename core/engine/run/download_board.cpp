@@ -181,8 +181,8 @@ void DownloadBoard::advanceHead(std::size_t justFinished) {
 
 SyncResult DownloadBoard::result() const {
     std::lock_guard lock(mu_);
-    for (const Slot& slot : slots_)
-        if (slot.error) return {placed_, *slot.error};
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].error) return {placed_, *slots_[i].error, names_[i]};
     return {placed_, std::nullopt};
 }
 

@@ -77,7 +77,7 @@ Status checkRoom(const std::string& root, const std::vector<FileEntry>& needed,
     if (!free) return {};
     const std::int64_t need = roomNeeded(writes, transfers);
     if (need <= *free) return {};
-    return fail(noRoomText(need, *free));
+    return fail(noRoomText(need, *free), ErrorKind::Definite, Fault::NoRoom);
 }
 
 }  // namespace runegate

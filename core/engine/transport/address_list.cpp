@@ -6,14 +6,29 @@ namespace runegate {
 
 namespace {
 
-bool isWebAddress(std::string_view text) { return text.starts_with("http://") || text.starts_with("https://"); }
+// The words of text, separated by blanks or commas, that are (or are not) web addresses.
+std::vector<std::string> wordsThatAre(std::string_view text, bool web) {
+    std::vector<std::string> found;
+    const std::string_view separators = " \t,";
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(separators, at)) != std::string_view::npos) {
+        std::size_t end = std::min(text.find_first_of(separators, at), text.size());
+        std::string_view word = text.substr(at, end - at);
+        if (isHttpAddress(word) == web) found.emplace_back(word);
+        at = end;
+    }
+    return found;
+}
 
 }  // namespace
+
+bool isHttpAddress(std::string_view text) { return text.starts_with("http://") || text.starts_with("https://"); }
 
 AddressList::AddressList(const std::string& main, const std::vector<std::string>& others, std::size_t first) {
     addresses_.push_back(main);
     for (const std::string& address : others) {
-        if (!address.empty() && std::ranges::find(addresses_, address) == addresses_.end()) addresses_.push_back(address);
+        if (isHttpAddress(address) && std::ranges::find(addresses_, address) == addresses_.end())
+            addresses_.push_back(address);
     }
     first_ = first < addresses_.size() ? first : 0;
 }
@@ -25,17 +40,8 @@ void AddressList::failed(std::size_t index) {
     first_.compare_exchange_strong(expected, (index + 1) % addresses_.size());
 }
 
-std::vector<std::string> parseAddresses(std::string_view text) {
-    std::vector<std::string> found;
-    const std::string_view separators = " \t,";
-    std::size_t at = 0;
-    while ((at = text.find_first_not_of(separators, at)) != std::string_view::npos) {
-        std::size_t end = std::min(text.find_first_of(separators, at), text.size());
-        std::string_view word = text.substr(at, end - at);
-        if (isWebAddress(word)) found.emplace_back(word);
-        at = end;
-    }
-    return found;
-}
+std::vector<std::string> parseAddresses(std::string_view text) { return wordsThatAre(text, true); }
+
+std::vector<std::string> unusableAddresses(std::string_view text) { return wordsThatAre(text, false); }
 
 }  // namespace runegate

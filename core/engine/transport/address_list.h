@@ -12,8 +12,9 @@ namespace runegate {
 
 class AddressList {
 public:
-    // main first, then the others in order; empty ones and repeats are dropped. first: where
-    // requests start, as another list of the same first addresses found it.
+    // main first, then the others in order; repeats and others that are no web address
+    // (isHttpAddress) are dropped. first: where requests start, as another list of the same
+    // first addresses found it.
     AddressList(const std::string& main, const std::vector<std::string>& others, std::size_t first = 0);
 
     const std::vector<std::string>& addresses() const { return addresses_; }
@@ -28,8 +29,13 @@ private:
     std::atomic<std::size_t> first_{0};
 };
 
+// Whether text starts "http://" or "https://": an address the HTTP client can ask.
+bool isHttpAddress(std::string_view text);
+
 // The addresses named by the text: separated by blanks or commas, each starting "http://" or
 // "https://"; anything else is left out.
 std::vector<std::string> parseAddresses(std::string_view text);
+// What parseAddresses leaves out of the text: the words that are no web address, in order.
+std::vector<std::string> unusableAddresses(std::string_view text);
 
 }  // namespace runegate

@@ -52,12 +52,16 @@ Result<HttpResponse> Transport::get(const Context& ctx, const std::string& url, 
         if (contentRangeMatches(response->contentRange, *request.range, request.objectSize)) return response;
         return fail(Error::wrap(clipped(url) + ": HTTP 206 for another range (" + clipped(response->contentRange, 64) +
                                     ") than " + rangeHeaderValue(*request.range),
-                                errHttpStatus(), ErrorKind::Definite));
+                                errHttpStatus(), ErrorKind::Definite, Fault::BadAnswer));
     }
     if (response->status != 200) {
         // A host that is unwell may answer later or elsewhere; a 404 or a refusal is the folder's answer.
-        const ErrorKind kind = isHostStatus(response->status) ? ErrorKind::Transient : ErrorKind::Definite;
-        return fail(Error::wrap(clipped(url) + ": HTTP " + std::to_string(response->status), errHttpStatus(), kind));
+        const bool host = isHostStatus(response->status);
+        const Fault fault = host                      ? Fault::ServerUnwell
+                            : response->status == 404 ? Fault::NotFound
+                                                      : Fault::ServerRefused;
+        return fail(Error::wrap(clipped(url) + ": HTTP " + std::to_string(response->status), errHttpStatus(),
+                                host ? ErrorKind::Transient : ErrorKind::Definite, fault));
     }
     return response;
 }

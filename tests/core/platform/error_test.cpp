@@ -14,14 +14,21 @@ TEST(ErrorTest, WrapKeepsTextAndIdentity) {
     EXPECT_FALSE(sentinel.is(twice));
 }
 
-// Wrapping keeps the cause's kind unless told otherwise, so context added on the way out
-// never turns a final failure into one worth retrying.
-TEST(ErrorTest, WrappingKeepsTheKind) {
-    const Error final("in use", runegate::ErrorKind::Final);
+// Wrapping keeps the cause's kind and fault unless told otherwise, so context added on the
+// way out never turns a final failure into one worth retrying, nor hides what a player is told.
+TEST(ErrorTest, WrappingKeepsTheKindAndTheFault) {
+    using runegate::ErrorKind;
+    using runegate::Fault;
+    const Error final("in use", ErrorKind::Final, Fault::FileInUse);
     const Error wrapped = Error::wrap("a/b.dat: ", Error::wrap("download: ", final));
-    EXPECT_EQ(wrapped.kind(), runegate::ErrorKind::Final);
+    EXPECT_EQ(wrapped.kind(), ErrorKind::Final);
+    EXPECT_EQ(wrapped.fault(), Fault::FileInUse);
     EXPECT_TRUE(wrapped.is(final));
-    EXPECT_EQ(Error::wrap("x: ", final, runegate::ErrorKind::Transient).kind(), runegate::ErrorKind::Transient);
-    EXPECT_EQ(Error("plain").kind(), runegate::ErrorKind::Definite);
+    const Error retried = Error::wrap("x: ", final, ErrorKind::Transient);
+    EXPECT_EQ(retried.kind(), ErrorKind::Transient);
+    EXPECT_EQ(retried.fault(), Fault::FileInUse);
+    EXPECT_EQ(Error::wrap("x: ", final, ErrorKind::Final, Fault::DiskFull).fault(), Fault::DiskFull);
+    EXPECT_EQ(Error("plain").kind(), ErrorKind::Definite);
+    EXPECT_EQ(Error("plain").fault(), Fault::Unnamed);
 }
 

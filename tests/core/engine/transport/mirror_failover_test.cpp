@@ -171,6 +171,35 @@ TEST_F(MirrorFixture, TheManifestsMirrorsServeFilesNotDocuments) {
     EXPECT_EQ(requestsFor(mirror, "/update/news.json"), 0u);
 }
 
+// A manifest mirror that the HTTP client can't ask (another scheme, none) is skipped for the
+// next one, and the log names it once, when the manifest arrives.
+TEST_F(MirrorFixture, AManifestMirrorRunegateCantAskIsSkippedForTheNext) {
+    TestServer main;
+    const std::string listed = R"({"generated":"g","mirrors":["ftp://127.0.0.1/update/","file:///srv/update/",")" +
+                               mirror.url("/update") + R"("],"files":[{"p":"a.txt","s":5,"h":")" + sha256Hex("hello") +
+                               R"(","z":25}]})";
+    main.route("/update/manifest.json", respondWith(200, listed));
+    main.route("/update/files/a.txt.gz", respondWith(503, "busy"));
+    publish(mirror, "a.txt", "hello");
+    auto engine = NewEngine(game.path(), main.url("/update"));
+    engine->RetryWait = [](std::chrono::seconds) {};
+    TempDir logs;
+    engine->Log = std::make_shared<RunLog>(logs.file("Runegate.log"));
+
+    auto manifest = engine->FetchManifest(ctx);
+    ASSERT_TRUE(manifest) << manifest.error().text();
+    SyncResult result = engine->Sync(ctx, *manifest, false);
+    ASSERT_FALSE(result.error) << result.error->text();
+    EXPECT_EQ(readFile(joinPath(game.path(), "a.txt")), "hello");
+    const std::string log = readFile(logs.file("Runegate.log"));
+    for (const std::string skipped : {"ftp://127.0.0.1/update/", "file:///srv/update/"}) {
+        const std::string named = "mirror " + skipped + " (skipped: Runegate asks only http:// and https:// addresses)";
+        const auto at = log.find(named);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(named, at + 1), std::string::npos) << "named once: " << log;
+    }
+}
+
 // The statuses that say the host is unwell are those a mirror may answer instead
 // (RequestFailureTest follows each kind of failure from the request to its kind).
 TEST(HostFailureTest, StatusesThatSayTheHostIsUnwell) {
@@ -183,7 +212,9 @@ TEST(HostFailureTest, StatusesThatSayTheHostIsUnwell) {
 TEST(AddressListTest, NamesAndOrder) {
     EXPECT_EQ(parseAddresses(" https://a/x/, http://b/y\tftp://c/ d https://e/"),
               (std::vector<std::string>{"https://a/x/", "http://b/y", "https://e/"}));
-    AddressList list("http://main/", {"http://m1/", "", "http://main/", "http://m2/", "http://m1/"});
+    EXPECT_EQ(unusableAddresses(" https://a/x/, http://b/y\tftp://c/ d https://e/ file:///f/"),
+              (std::vector<std::string>{"ftp://c/", "d", "file:///f/"}));
+    AddressList list("http://main/", {"http://m1/", "", "http://main/", "ftp://m/", "http://m2/", "http://m1/"});
     EXPECT_EQ(list.addresses(), (std::vector<std::string>{"http://main/", "http://m1/", "http://m2/"}));
     list.failed(1);  // not first: nothing moves
     EXPECT_EQ(list.first(), 0u);
