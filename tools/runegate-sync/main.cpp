@@ -134,6 +134,12 @@ std::optional<FolderLock> lockFolder(const Args& args) {
     return std::nullopt;
 }
 
+// A log that can't be written is named once; the update goes on without it.
+void logTrouble(const Error& error) {
+    std::cerr << "runegate-sync: can't write the log (" << error.text()
+              << "); the update goes on without it. Give --log a regular file in a folder that exists." << std::endl;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,7 +166,7 @@ int main(int argc, char** argv) {
     engine->DownloadLimit = args->downloadLimit;
     engine->PublicKeys = args->publicKeys;
     engine->Mirrors = args->mirrors;
-    if (!args->logFile.empty()) engine->Log = std::make_shared<RunLog>(args->logFile);
+    if (!args->logFile.empty()) engine->Log = std::make_shared<RunLog>(args->logFile, RunLog::defaultBound, logTrouble);
     const auto start = std::chrono::steady_clock::now();
     logStart(engine->Log.get(), "runegate-sync", std::string(args->full ? "full check of " : "update of ") + args->gameFolder);
     logAddresses(engine->Log.get(), *engine);

@@ -2,6 +2,7 @@
 
 #include "core/engine/transport/host_failure.h"
 #include "core/paths/url.h"
+#include "core/platform/shown_address.h"
 #include "core/version.h"
 
 namespace runegate {
@@ -50,14 +51,14 @@ Result<HttpResponse> Transport::get(const Context& ctx, const std::string& url, 
     if (!response) return response;
     if (request.range && response->status == 206) {
         if (contentRangeMatches(response->contentRange, *request.range, request.objectSize)) return response;
-        return fail(Error::wrap(clipped(url) + ": HTTP 206 for another range (" + clipped(response->contentRange, 64) +
+        return fail(Error::wrap(clipped(shownAddress(url)) + ": HTTP 206 for another range (" + clipped(response->contentRange, 64) +
                                     ") than " + rangeHeaderValue(*request.range),
                                 errHttpStatus(), ErrorKind::Definite));
     }
     if (response->status != 200) {
         // A host that is unwell may answer later or elsewhere; a 404 or a refusal is the folder's answer.
         const ErrorKind kind = isHostStatus(response->status) ? ErrorKind::Transient : ErrorKind::Definite;
-        return fail(Error::wrap(clipped(url) + ": HTTP " + std::to_string(response->status), errHttpStatus(), kind));
+        return fail(Error::wrap(clipped(shownAddress(url)) + ": HTTP " + std::to_string(response->status), errHttpStatus(), kind));
     }
     return response;
 }

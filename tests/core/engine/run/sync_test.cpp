@@ -121,7 +121,7 @@ TEST_F(SyncTest, ThreeFailuresEndTheRunAndKeepEarlierFiles) {
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.count, 1);
     EXPECT_EQ(result.error->text(),
-              "broken.txt: " + server.url("/update/files/broken.txt.gz") + "?h=" + broken.Hash.substr(0, 12) + ": HTTP 503");
+              "broken.txt: " + server.url("/update/files/broken.txt.gz") + "?...: HTTP 503");
     EXPECT_EQ(waits, (std::vector<int>{1, 2}));  // none after the last attempt
     EXPECT_EQ(readFile(game.file("first.txt")), "one");
     EXPECT_FALSE(statPath(game.file("never.txt")));
