@@ -179,6 +179,11 @@ void DownloadBoard::advanceHead(std::size_t justFinished) {
     }
 }
 
+bool DownloadBoard::placed(std::size_t i) const {
+    std::lock_guard lock(mu_);
+    return slots_[i].state == State::placed;
+}
+
 SyncResult DownloadBoard::result() const {
     std::lock_guard lock(mu_);
     for (const Slot& slot : slots_)

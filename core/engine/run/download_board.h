@@ -67,6 +67,8 @@ public:
     // Once every worker has returned: how many files were put in place and, if any failed,
     // the error of the first one in manifest order.
     SyncResult result() const;
+    // Whether file i is in place.
+    bool placed(std::size_t i) const;
 
 private:
     enum class State { waiting, running, placed, failed };

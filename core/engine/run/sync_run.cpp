@@ -50,7 +50,8 @@ void pruneStagingFor(const std::string& root, const Manifest& manifest) {
 
 SyncRun::SyncRun(RunSettings settings, const Transport& transport, Sources& sources, LocalCache& cache,
                  StagingRoom& staging)
-    : settings_(std::move(settings)), transport_(transport), sources_(sources), cache_(cache), staging_(staging) {}
+    : settings_(std::move(settings)), transport_(transport), sources_(sources), cache_(cache), staging_(staging),
+      temporaries_(settings_.root) {}
 
 void SyncRun::report(const Progress& progress) const {
     if (settings_.report) settings_.report(progress);
@@ -60,9 +61,10 @@ SyncResult SyncRun::run(const Context& ctx, const Manifest& manifest, bool full)
     sources_.useFilesOf(manifest.Mirrors);
     cache_.load();
     OnExit saver{[this] { cache_.save(); }};  // the cache is saved however the run ends
-    Placer placer(settings_.root, cache_);
+    Placer placer(settings_.root, cache_, temporaries_);
     auto store = decodeStoreDescription(manifest.Store);
     FetchTools tools{transport_, sources_.files(), placer, staging_, store ? std::optional(*store) : std::nullopt};
+    temporaries_.sweep();  // what a killed run left, before the notes' folder is pruned
     pruneStagingFor(settings_.root, manifest);
     const auto checkStart = std::chrono::steady_clock::now();
     CheckPhase check(settings_.root, cache_.entries(), settings_.checkThreads, settings_.report);
@@ -84,8 +86,6 @@ SyncResult SyncRun::run(const Context& ctx, const Manifest& manifest, bool full)
     SyncResult result = downloadFiles(ctx, tools, *needed, manifest.Bundles);
     transport_.log("fetched " + std::to_string(result.count) + " of " + std::to_string(needed->size()) + " files, " +
                    std::to_string(bytesReceived_.load()) + " bytes received in " + secondsSince(downloadStart));
-    // Bytes are staged for files not yet in place; once every file is, none are needed.
-    if (!result.error) pruneStaging(settings_.root, {});
     return result;
 }
 
@@ -128,7 +128,16 @@ SyncResult SyncRun::downloadFiles(const Context& ctx, const FetchTools& tools, c
         for (std::size_t k = 1; k < workers; ++k) helpers.emplace_back(work);
         work();
     }
+    tidyUp(board, needed);
     return board.result();
+}
+
+void SyncRun::tidyUp(const DownloadBoard& board, const std::vector<FileEntry>& needed) {
+    temporaries_.sweep();
+    std::set<std::string> stillStaged;  // the versions of the files not in place
+    for (std::size_t i = 0; i < needed.size(); ++i)
+        if (!board.placed(i) && isStoreHash(needed[i].Hash)) stillStaged.insert(needed[i].Hash);
+    pruneStaging(settings_.root, stillStaged);
 }
 
 void SyncRun::fetchFile(const Context& ctx, const FetchTools& tools, std::size_t i, DownloadBoard& board,
