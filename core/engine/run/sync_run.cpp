@@ -12,6 +12,7 @@
 #include "core/engine/progress/add_sizes.h"
 #include "core/engine/run/download_board.h"
 #include "core/engine/run/name_clash.h"
+#include "core/engine/run/ticker.h"
 #include "core/platform/fs.h"
 
 namespace runegate {
@@ -29,6 +30,9 @@ std::vector<std::vector<std::size_t>> filesOfRuns(const std::vector<BundleRun>& 
     }
     return groups;
 }
+
+// How often the download phase reports though no byte came, so that a stall shows.
+constexpr auto reportEvery = std::chrono::seconds(1);
 
 // Runs its task when the scope it lives in is left, whichever way.
 struct OnExit {
@@ -101,7 +105,7 @@ SyncResult SyncRun::downloadFiles(const Context& ctx, const FetchTools& tools, c
     }
     auto onReport = [&](std::size_t i, std::int64_t fileDone, std::int64_t fileTotal, std::int64_t allDone) {
         report(Progress{countedStatus("Downloading", i + 1, needed.size()), names[i], fileDone, fileTotal, allDone,
-                        downloadTotal, true});
+                        downloadTotal, true, bytesReceived_.load()});
     };
     // Files that lie close together in a bundle are fetched together: one work item, one request.
     std::vector<bool> mayGroup = namesAlone(names);
@@ -124,6 +128,7 @@ SyncResult SyncRun::downloadFiles(const Context& ctx, const FetchTools& tools, c
     // worker has one request in flight at a time, so the workers are the bound on requests.
     const std::size_t workers = std::min<std::size_t>(std::max(1u, settings_.transfers), needed.size());
     {
+        Ticker ticker(reportEvery, [&board] { board.tick(); });
         std::vector<std::jthread> helpers;
         for (std::size_t k = 1; k < workers; ++k) helpers.emplace_back(work);
         work();

@@ -61,7 +61,8 @@ private:
     LocalCache& cache_;
     StagingRoom& staging_;
     TemporaryNotes temporaries_;
-    std::atomic<std::int64_t> bytesReceived_{0};  // in the download phase, for the log
+    // In the download phase, every attempt's included: for the log, and the rate shown.
+    std::atomic<std::int64_t> bytesReceived_{0};
 };
 
 }  // namespace runegate
