@@ -60,7 +60,9 @@ Secrets secretsFor(std::mt19937& rng, std::size_t userKind, std::size_t queryKin
     };
     Secrets s;
     s.userInfo = userInfos[userKind];
-    s.words = userKind == 5 ? std::vector<std::string>{longOne} : std::vector<std::string>{user, a, b};
+    s.words = userKind == 5 ? std::vector<std::string>{longOne}
+              : userKind == 6 ? std::vector<std::string>{user}
+                              : std::vector<std::string>{user, a, b};
     const std::string q = randomWord(rng, 8), r = randomWord(rng, 8);
     switch (queryKind % 3) {
         case 0: break;
@@ -106,6 +108,7 @@ TEST(LogSecretsTest, NoLineOfTheLogHoldsAnAddresssUserInformationOrQuery) {
         if (r.target.find("manifest.json") == std::string::npos) return conn.respond(503, "busy");
         conn.respond(200, manifestNaming("http://" + mirrorSecrets.userInfo + "@" + hostOf[0] + "/m/" + mirrorSecrets.query));
     });
+    int served = 0;  // runs that took the manifest and then failed their file
     for (std::size_t userKind = 0; userKind < userKinds; ++userKind) {
         for (std::size_t k = 0; k < schemes.size(); ++k) {
             // Every scheme, query and host meets every other over the kinds of user information;
@@ -135,11 +138,13 @@ TEST(LogSecretsTest, NoLineOfTheLogHoldsAnAddresssUserInformationOrQuery) {
             // The log says where the run went and how it failed.
             EXPECT_NE(log.find("update address "), std::string::npos) << log;
             EXPECT_NE(log.find(" (run took "), std::string::npos) << log;
+            served += log.find("manifest from ") != std::string::npos && log.find("a.txt: attempt 3 of 3") != std::string::npos;
             std::vector<std::string> words = s.words;
             words.insert(words.end(), mirrorSecrets.words.begin(), mirrorSecrets.words.end());
             if (auto piece = leaked(log, words)) ADD_FAILURE() << "\"" << *piece << "\" in the log:\n" << log;
         }
     }
+    EXPECT_GT(served, 0) << "no run got as far as its files";
 }
 
 }  // namespace
