@@ -9,7 +9,8 @@
 namespace runegate {
 
 Result<std::string> HashFile(const std::string& path, const ByteCountFn& onChunk) {
-    auto file = File::openRead(path);
+    // Only a regular file: one swapped for a FIFO or a device since it was looked at fails here.
+    auto file = File::openRegular(path);
     if (!file) return fail(file.error());
     Sha256 sha;
     // Not zeroed: zeroing 256 KiB costs as much as hashing a small file. Not a thread_local

@@ -12,7 +12,8 @@ namespace runegate {
 using ByteCountFn = std::function<void(std::int64_t)>;
 
 // SHA-256 of the file's content as 64 lower-case hexadecimal characters, read in chunks of
-// 256 KiB; onChunk (may be empty) hears of each chunk after it has been hashed.
+// 256 KiB; onChunk (may be empty) hears of each chunk after it has been hashed. Anything but a
+// regular file (links followed) fails, never read: a FIFO or a device might never end.
 Result<std::string> HashFile(const std::string& path, const ByteCountFn& onChunk);
 
 }  // namespace runegate

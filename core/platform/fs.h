@@ -33,6 +33,9 @@ struct FileInfo {
     std::int64_t size = 0;
     std::int64_t mtimeNs = 0;  // nanoseconds since 1970-01-01 00:00:00 UTC
     bool isDir = false;
+    // A regular file, links followed: the only kind whose bytes are ever read as a file's own
+    // (a FIFO or a device could hold a reader for ever).
+    bool isRegular = false;
 };
 
 // Attributes of the file at path, following links.
@@ -91,7 +94,8 @@ public:
     static Result<File> createNew(const std::string& path, int mode);
     // Opens for appending, creating the file when absent; every write lands whole at the end,
     // whoever else appends. Never through a link: a link at path fails (Linux) or is written
-    // itself (Windows), so a planted link can't aim a log at another file.
+    // itself (Windows), so a planted link can't aim a log at another file. Anything but a
+    // regular file (a FIFO, never waited on, or a device) fails.
     static Result<File> openAppend(const std::string& path, int mode);
 
     // Opens a regular file for reading and writing at its start, creating it when absent;

@@ -21,6 +21,8 @@ std::unexpected<Error> sysFail(std::string_view op, std::string_view path, int e
     return fail(prefix + std::strerror(err), ErrorKind::Definite, denied ? Fault::NoAccess : Fault::FileSystem);
 }
 
+std::unexpected<Error> notRegular(std::string_view path) { return fail("open " + clipped(path) + ": not a regular file"); }
+
 // The system reads a path up to its first NUL: "notes.txt\0x" would name notes.txt.
 Status checkPath(std::string_view op, const std::string& path) {
     if (path.find('\0') != std::string::npos) return fail(std::string(op) + " " + clipped(path) + ": the path holds a NUL byte");
@@ -34,6 +36,7 @@ FileInfo fileInfo(const struct stat& st) {
     info.mtimeNs = static_cast<std::int64_t>(static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
                                              static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
     info.isDir = S_ISDIR(st.st_mode);
+    info.isRegular = S_ISREG(st.st_mode);
     return info;
 }
 
@@ -202,7 +205,7 @@ Result<File> File::openRegular(const std::string& path) {
     if (!f) return f;
     struct stat st {};
     if (::fstat(f->fd_, &st) != 0) return sysFail("open", path);
-    if (!S_ISREG(st.st_mode)) return fail("open " + clipped(path) + ": not a regular file");
+    if (!S_ISREG(st.st_mode)) return notRegular(path);
     return f;
 }
 
@@ -214,7 +217,17 @@ Result<File> File::createNew(const std::string& path, int mode) {
 }
 
 Result<File> File::openAppend(const std::string& path, int mode) {
-    return open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, mode);
+    if (auto ok = checkPath("open", path); !ok) return fail(ok.error());
+    File f;
+    f.path_ = path;
+    // Without O_NONBLOCK, opening a FIFO waits for a reader; with it, a FIFO without one fails
+    // with ENXIO, and one with a reader is refused below, as is a device.
+    f.fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (f.fd_ < 0) return errno == ENXIO ? notRegular(path) : sysFail("open", path);
+    struct stat st {};
+    if (::fstat(f.fd_, &st) != 0) return sysFail("open", path);
+    if (!S_ISREG(st.st_mode)) return notRegular(path);
+    return f;
 }
 
 Result<File> File::openUpdate(const std::string& path, int mode) {
@@ -222,7 +235,7 @@ Result<File> File::openUpdate(const std::string& path, int mode) {
     if (!f) return f;
     struct stat st {};
     if (::fstat(f->fd_, &st) != 0) return sysFail("open", path);
-    if (!S_ISREG(st.st_mode)) return fail("open " + clipped(path) + ": not a regular file");
+    if (!S_ISREG(st.st_mode)) return notRegular(path);
     return f;
 }
 

@@ -103,9 +103,9 @@ std::unordered_map<std::wstring, FileInfo> listFolder(const std::string& folder)
     if (search.h == INVALID_HANDLE_VALUE) return listing;
     do {
         if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+        const bool isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         listing.emplace(data.cFileName, FileInfo{fileSize(data.nFileSizeHigh, data.nFileSizeLow),
-                                                 unixNanos(data.ftLastWriteTime),
-                                                 (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+                                                 unixNanos(data.ftLastWriteTime), isDir, !isDir});
     } while (FindNextFileW(search.h, &data));
     return listing;
 }
@@ -199,6 +199,7 @@ Result<FileInfo> statPath(const std::string& path) {
     info.size = fileSize(data.nFileSizeHigh, data.nFileSizeLow);
     info.mtimeNs = unixNanos(data.ftLastWriteTime);
     info.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info.isRegular = !info.isDir;  // no FIFO lives in a Windows folder, and devices are refused by name
     return info;
 }
 
@@ -319,8 +320,14 @@ Result<File> File::create(const std::string& path, int) { return open(path, GENE
 
 Result<File> File::createNew(const std::string& path, int) { return open(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW); }
 
-// FILE_APPEND_DATA alone: the system puts every write at the end of the file.
-Result<File> File::openAppend(const std::string& path, int) { return open(path, FILE_APPEND_DATA, OPEN_ALWAYS); }
+// FILE_APPEND_DATA alone: the system puts every write at the end of the file. A pipe or a
+// device answers another type than a disk file.
+Result<File> File::openAppend(const std::string& path, int) {
+    auto f = open(path, FILE_APPEND_DATA, OPEN_ALWAYS);
+    if (!f) return f;
+    if (GetFileType(f->handle_) != FILE_TYPE_DISK) return fail("open " + clipped(path) + ": not a regular file");
+    return f;
+}
 
 Result<File> File::openUpdate(const std::string& path, int) {
     auto f = open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);

@@ -13,6 +13,7 @@
 
 #include "core/platform/context.h"
 #include "core/platform/reader.h"
+#include "core/platform/shown_address.h"
 
 namespace runegate {
 
@@ -52,8 +53,8 @@ public:
 
 std::shared_ptr<HttpClient> newHttpClient();
 
-// How every transport error begins: Get "<url>": , the address clipped, since a hostile
-// manifest can make it megabytes long.
-inline std::string transportPrefix(std::string_view url) { return "Get \"" + clipped(url) + "\": "; }
+// How every transport error begins: Get "<url>": , the address as texts show it (no user
+// information, no query), then clipped, since a hostile manifest can make it megabytes long.
+inline std::string transportPrefix(std::string_view url) { return "Get \"" + clipped(shownAddress(url)) + "\": "; }
 
 }  // namespace runegate

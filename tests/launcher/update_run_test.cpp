@@ -444,7 +444,7 @@ TEST_F(SettingsTest, DownloadReportsShowSpeedAndTimeLeftAndCheckingClearsThem) {
     launcher.clock = [&now] { return now; };
     auto report = [](bool downloading, std::int64_t done) {
         return Progress{downloading ? "Downloading 1 / 1" : "Checking files 1 / 1", "big.pak", done, 4'000'000,
-                        done, 4'000'000, downloading};
+                        done, 4'000'000, downloading, downloading ? done : 0};
     };
     auto progressSink = newProgressSink();
     progressSink(report(false, 0));
@@ -467,7 +467,7 @@ TEST_F(SettingsTest, EachSinkMeasuresItsOwnDownloadRate) {
     auto now = std::chrono::steady_clock::time_point(std::chrono::hours(4000));
     launcher.clock = [&now] { return now; };
     auto downloaded = [](std::int64_t done) {
-        return Progress{"Downloading 1 / 1", "big.pak", done, 4'000'000, done, 4'000'000, true};
+        return Progress{"Downloading 1 / 1", "big.pak", done, 4'000'000, done, 4'000'000, true, done};
     };
     TransferRate firstAlone;  // what the first sink's reports give on their own
     auto first = newProgressSink();
@@ -487,6 +487,30 @@ TEST_F(SettingsTest, EachSinkMeasuresItsOwnDownloadRate) {
     now += std::chrono::seconds(1);
     firstReports(1'500'000);
     EXPECT_EQ(shown().speed, speedAndTimeLeft(firstAlone, 2'500'000));
+}
+
+// The speed under the bar is that of the bytes on the wire, also while the bar holds as a
+// retry makes up what a cut transfer lost; a stall (the engine reports every second, bytes or
+// not) shows within seconds, and gives way to "waiting for the server".
+TEST_F(SettingsTest, TheSpeedShownFollowsTheWireAndAStall) {
+    auto now = std::chrono::steady_clock::time_point(std::chrono::hours(5000));
+    launcher.clock = [&now] { return now; };
+    auto downloaded = [](std::int64_t bar, std::int64_t wire) {
+        return Progress{"Downloading 1 / 1", "big.pak", bar, 4'000'000, bar, 4'000'000, true, wire};
+    };
+    auto sink = newProgressSink();
+    for (int s = 0; s <= 4; ++s, now += std::chrono::seconds(1)) sink(downloaded(s * 300'000, s * 300'000));
+    // A cut at 1.2 MB lost 600 kB: the bar holds while the line goes on at 300 kB/s.
+    for (int s = 1; s <= 2; ++s, now += std::chrono::seconds(1)) sink(downloaded(1'200'000, 1'200'000 + s * 300'000));
+    EXPECT_EQ(shown().speed, "300 kB/s, 0:10 left");
+
+    std::vector<std::string> stalled;
+    for (int s = 1; s <= 6; ++s, now += std::chrono::seconds(1)) {
+        sink(downloaded(1'200'000, 1'800'000));
+        stalled.push_back(shown().speed);
+    }
+    EXPECT_NE(stalled[0], "300 kB/s, 0:10 left") << "a second later already";
+    EXPECT_EQ(stalled.back(), "waiting for the server");
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ struct EngineTestSeam {
     static Status download(Engine& e, const Context& ctx, const std::string& rel, const ByteCountFn& onBytes,
                            const FileEntry& entry) {
         const Transport transport = e.state_->transport(e);
-        Placer placer(e.Root, e.state_->cache);
+        TemporaryNotes temporaries(e.Root);
+        Placer placer(e.Root, e.state_->cache, temporaries);
         FetchTools tools{transport, e.state_->sources.files(), placer, e.state_->stagingRoom, std::nullopt};
         return downloadGameFile(tools, ctx, rel, entry, onBytes);
     }

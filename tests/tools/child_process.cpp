@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -72,6 +75,25 @@ int ChildProcess::wait() {
     }
     pid_ = -1;
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+bool endsWithin(ChildProcess& child, std::chrono::seconds bound) {
+    std::mutex mu;
+    std::condition_variable changed;
+    bool ended = false;
+    std::jthread watcher([&] {
+        child.awaitEnd();
+        std::lock_guard lock(mu);
+        ended = true;
+        changed.notify_all();
+    });
+    bool inTime = false;
+    {
+        std::unique_lock lock(mu);
+        inTime = changed.wait_for(lock, bound, [&] { return ended; });
+    }
+    if (!inTime) child.kill();
+    return inTime;
 }
 
 ToolRun runTool(const std::vector<std::string>& argv) {

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ public:
 private:
     pid_t pid_ = -1;
 };
+
+// Whether child ends by itself within bound, a limit for a hang far past what a run takes;
+// when it doesn't, it is killed. Either way it is left unreaped, for wait().
+bool endsWithin(ChildProcess& child, std::chrono::seconds bound);
 
 struct ToolRun {
     int exitCode = -1;

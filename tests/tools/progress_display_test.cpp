@@ -90,6 +90,7 @@ TEST(TerminalProgressTest, ShowsTheSpeedAndTimeLeftOfTheDownloadPhaseOnly) {
     auto downloading = [](std::int64_t done) {
         Progress p = progress("Downloading 1 / 1", "big.pak", done, 10'000'000);
         p.Downloading = true;
+        p.Received = done;
         return p;
     };
     // 1 MB/s for a second: a tenth done, nine seconds left.
@@ -101,6 +102,29 @@ TEST(TerminalProgressTest, ShowsTheSpeedAndTimeLeftOfTheDownloadPhaseOnly) {
     terminal.report(progress("Checking files 1 / 1", "big.pak", 0, 10'000'000), at(1100));
     terminal.report(downloading(0), at(1200));
     EXPECT_TRUE(out.str().ends_with("\r" + progressLine(downloading(0), 100) + "\x1b[K")) << out.str();
+}
+
+// The speed is of the bytes on the wire: while a retry makes up what a cut transfer lost, the
+// bar holds and the line goes on at its own speed; once nothing comes at all, after a few
+// seconds the server is awaited.
+TEST(TerminalProgressTest, TheSpeedIsOfTheBytesOnTheWire) {
+    std::ostringstream out;
+    TerminalProgress terminal(out, 100);
+    auto downloading = [](std::int64_t bar, std::int64_t wire) {
+        Progress p = progress("Downloading 1 / 1", "big.pak", bar, 10'000'000);
+        p.Downloading = true;
+        p.Received = wire;
+        return p;
+    };
+    auto lastLine = [&] { return out.str().substr(out.str().rfind('\r')); };
+    // 300 kB/s throughout; a cut at 6 s lost 600 kB, so the bar holds for two seconds.
+    for (int ms = 0; ms <= 8000; ms += 100) terminal.report(downloading(std::min(ms, 6000) * 300, ms * 300), at(ms));
+    const Progress held = downloading(1'800'000, 2'400'000);
+    EXPECT_EQ(lastLine(), "\r" + progressLine(held, 100, "300 kB/s, 0:28 left") + "\x1b[K");
+
+    // Then the transfer stalls: a report a second, the same bytes.
+    for (int second = 1; second <= 5; ++second) terminal.report(held, at(8000 + second * 1000));
+    EXPECT_EQ(lastLine(), "\r" + progressLine(held, 100, "waiting for the server") + "\x1b[K");
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -44,7 +46,8 @@ public:
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::string url() const { return "http://" + host() + "/"; }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
 
 private:
     int fd_;
@@ -306,6 +309,126 @@ TEST_F(SyncToolTest, KilledRunLeavesTheFolderFree) {
     ToolRun next = sync();
     EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
     expectGameMatches(manifest);
+}
+
+// The first stretch of 8 bytes (or all of a shorter one) of any of secrets in text, or "".
+std::string leaked(const std::string& text, const std::vector<std::string>& secrets) {
+    for (const std::string& secret : secrets)
+        for (std::size_t i = 0; i + 8 <= secret.size() || i == 0; ++i)
+            if (text.find(secret.substr(i, 8)) != std::string::npos) return secret.substr(i, 8);
+    return "";
+}
+
+// Whatever address runegate-sync is given, neither its log nor its output keeps any of its user
+// name, password or query: a password longer than an error quotes, a scheme in capitals, https,
+// characters that end an address in running text; and an address it refuses before the run
+// (no scheme, a query) is not quoted back whole.
+TEST_F(SyncToolTest, TheLogKeepsNoSecretOfTheAddress) {
+    RefusingPort refusing;
+    const std::string host = refusing.host();
+    std::string longPassword;
+    for (int i = 0; longPassword.size() < 300; ++i) longPassword += "Pw" + std::to_string(i * 7919);
+    struct Row {
+        std::string name;
+        std::string address;
+        std::vector<std::string> secrets;
+        bool refused = false;  // a usage error: no run, no log
+    };
+    const std::vector<Row> rows = {
+        {"a password of 300 characters", "http://token:" + longPassword + "@" + host + "/upd/", {longPassword}},
+        {"the scheme in capitals", "HTTP://user1Q:s3cretPw@" + host + "/upd/", {"user1Q", "s3cretPw"}},
+        {"https", "Https://user1Q:s3cretPw@" + host + "/upd/", {"user1Q", "s3cretPw"}},
+        {"a quote and a blank", "http://user1Q:s3c\"r<et Pw1x@" + host + "/upd/", {"user1Q", "s3c\"r<et", "et Pw1x"}},
+        {"a query", "https://user1Q:s3cretPw@" + host + "/upd/?token=T0kenXyz", {"user1Q", "s3cretPw", "T0kenXyz"},
+         true},
+        {"no scheme", "user1Q:s3cretPw@" + host + "/upd/?token=T0kenXyz", {"user1Q", "s3cretPw", "T0kenXyz"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir logs;
+        const std::string log = logs.file("sync.log");
+        ToolRun run = runTool({runegateSyncBin, "--log", log, game.path(), row.address});
+        EXPECT_EQ(leaked(run.out + run.err, row.secrets), "") << "in\n" << run.out << run.err;
+        if (row.refused) {
+            EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        const std::string text = readFile(log);
+        EXPECT_NE(text.find("update address "), std::string::npos) << text;
+        EXPECT_NE(text.find(unreachable), std::string::npos) << text;
+        EXPECT_EQ(leaked(text, row.secrets), "") << "in\n" << text;
+    }
+}
+
+// Plants something other than a regular file at path; false when this system can't.
+using Plant = std::function<bool(const std::string& path)>;
+const std::vector<std::pair<std::string, Plant>> specialFiles = {
+    {"a FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
+    {"a link to /dev/zero",
+     [](const std::string& path) {
+         std::error_code ec;
+         std::filesystem::create_symlink("/dev/zero", fsPath(path), ec);
+         return !ec;
+     }},
+};
+
+// A FIFO, or a link to a device that never ends, where an empty game file belongs is never read
+// as the file: the run ends, and puts the file in its place.
+TEST_F(SyncToolTest, ASpecialFileAtAGamePathIsReplacedNeverRead) {
+    Manifest manifest = publish({{"Maps/empty.unr", ""}, {"Maps/a.unr", "a map"}, {"readme.txt", "welcome"}});
+    for (const auto& [name, plant] : specialFiles) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(fsPath(game.file("Maps")));
+        std::filesystem::create_directories(fsPath(game.file("Maps")));
+        ASSERT_TRUE(plant(game.file("Maps/empty.unr")));
+        TempDir logs;
+        ChildProcess child({runegateSyncBin, game.path(), server.url("/")}, logs.file("out"), logs.file("err"));
+        EXPECT_TRUE(endsWithin(child, std::chrono::seconds(60))) << "the run hung";
+        EXPECT_EQ(child.wait(), 0) << readFile(logs.file("out")) << readFile(logs.file("err"));
+        // Never read unless a regular file: reading what was planted would hang the test.
+        const bool replaced = std::filesystem::is_regular_file(fsPath(game.file("Maps/empty.unr")));
+        EXPECT_TRUE(replaced);
+        if (replaced) expectGameMatches(manifest);
+    }
+}
+
+// A log that can't be written (a FIFO, a folder, a file in a folder that doesn't exist) is
+// named once on stderr, and the run goes on without it.
+TEST_F(SyncToolTest, ALogThatCantBeWrittenIsNamedOnceAndTheRunGoesOn) {
+    Manifest manifest = publish({{"readme.txt", "welcome"}, {"system/l2.ini", "[game]"}});
+    TempDir logs;
+    const std::vector<std::pair<std::string, std::function<std::string()>>> cases = {
+        {"a FIFO",
+         [&] {
+             const std::string path = logs.file("fifo.log");
+             EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+             return path;
+         }},
+        {"a folder",
+         [&] {
+             std::filesystem::create_directories(fsPath(logs.file("folder.log")));
+             return logs.file("folder.log");
+         }},
+        {"a folder that does not exist", [&] { return logs.file("no/such/folder/sync.log"); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(fsPath(game.file("system")));
+        std::filesystem::remove(fsPath(game.file("readme.txt")));
+        const std::string log = make();
+        ChildProcess child({runegateSyncBin, "--log", log, game.path(), server.url("/")}, logs.file("out"),
+                           logs.file("err"));
+        EXPECT_TRUE(endsWithin(child, std::chrono::seconds(30))) << "the run hung";
+        EXPECT_EQ(child.wait(), 0) << readFile(logs.file("out")) << readFile(logs.file("err"));
+        EXPECT_EQ(lastLine(readFile(logs.file("out"))), "Update complete - 2 file(s) updated. Good luck, have fun!");
+        const auto err = lines(readFile(logs.file("err")));
+        ASSERT_EQ(err.size(), 1u) << readFile(logs.file("err"));
+        EXPECT_TRUE(err[0].starts_with("runegate-sync: can't write the log (")) << err[0];
+        EXPECT_NE(err[0].find(log), std::string::npos) << err[0];
+        expectGameMatches(manifest);
+    }
+    EXPECT_FALSE(std::filesystem::exists(fsPath(logs.file("no"))));
 }
 
 }  // namespace

@@ -157,6 +157,8 @@ protected:
     Version oldVersion, newVersion;
     Manifest manifest;
 
+    std::vector<std::string> killInAFileThenUnpublishIt(const std::string& rel);
+
     void makeVersions(std::mt19937_64& rng) {
         constexpr std::size_t MB = 1 << 20;
         std::string same = randomBytes(rng, 1 * MB);
@@ -392,20 +394,12 @@ TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesTheRest) {
     EXPECT_EQ(filesUnder(game.path()), (std::vector<std::string>{"Runegate.cache", lockFileName, huge.Path}));
 }
 
-// Killed while it fetched a big file, a run leaves its temporary beside it; the next manifest no
-// longer names that file, and the next run removes the temporary all the same.
-TEST_F(SyncKillTest, ATemporaryLeftForAFileNoLongerPublishedGoesInTheNextRun) {
-    constexpr std::size_t MB = 1 << 20;
-    const std::string old = noise(3 * MB, 11);
-    newVersion = {{"data/big.pak", old.substr(0, MB) + noise(MB, 12) + old.substr(2 * MB)}};
-    publishNewVersion();
-    ASSERT_FALSE(HasFatalFailure());
-    writeFile(game.file("data/big.pak"), old);
-    const std::string temp = game.file("data/big.pak") + std::string(downloadSuffix);
-
-    // The first run asks for the runs that the old copy lacks; the host ignores the range and
-    // sends half the whole copy, the temporary made by then, and nothing more; once part of it
-    // is written, the tool is killed.
+// Killed while it fetched a file, a run leaves its temporary beside it; the next manifest no
+// longer names that file, and the next run removes the temporary all the same: the files it
+// leaves. The host sends half of the file's gzip copy, and nothing more; once part of the
+// temporary is written, the tool is killed.
+std::vector<std::string> SyncKillTest::killInAFileThenUnpublishIt(const std::string& rel) {
+    const std::string temp = game.file(rel) + std::string(downloadSuffix);
     {
         TestServer server;
         server.fallback([&, folder = serveFolder(update.path())](const TestRequest& r, TestConn& conn) {
@@ -424,19 +418,38 @@ TEST_F(SyncKillTest, ATemporaryLeftForAFileNoLongerPublishedGoesInTheNextRun) {
         child.kill();
         EXPECT_EQ(child.wait(), 128 + SIGKILL);
     }
-    ASSERT_TRUE(std::filesystem::exists(fsPath(temp)));
+    EXPECT_TRUE(std::filesystem::exists(fsPath(temp)));
 
-    std::filesystem::remove(fsPath(source.file("data/big.pak")));
-    newVersion = {{"readme.txt", "the big file is gone"}};
+    std::filesystem::remove(fsPath(source.file(rel)));
+    newVersion = {{"readme.txt", "the file is gone"}};
     publishNewVersion();
-    ASSERT_FALSE(HasFatalFailure());
     TestServer server;
     server.fallback(serveFolder(update.path()));
     ToolRun next = runTool({runegateSyncBin, game.path(), server.url("/")});
     EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
-    // The old copy stays, as any file the manifest doesn't name; the temporary and the staging go.
-    EXPECT_EQ(filesUnder(game.path()),
+    return filesUnder(game.path());
+}
+
+// A big file patched from its old copy: the host ignores the range asked and sends the whole
+// copy. The old copy stays, as any file the manifest doesn't name; the temporary goes.
+TEST_F(SyncKillTest, ATemporaryLeftForAPackNoLongerPublishedGoesInTheNextRun) {
+    constexpr std::size_t MB = 1 << 20;
+    const std::string old = noise(3 * MB, 11);
+    newVersion = {{"data/big.pak", old.substr(0, MB) + noise(MB, 12) + old.substr(2 * MB)}};
+    publishNewVersion();
+    ASSERT_FALSE(HasFatalFailure());
+    writeFile(game.file("data/big.pak"), old);
+    EXPECT_EQ(killInAFileThenUnpublishIt("data/big.pak"),
               (std::vector<std::string>{"Runegate.cache", lockFileName, "data/big.pak", "readme.txt"}));
+}
+
+// A file below the packs' threshold, fetched whole into a folder that lacked it.
+TEST_F(SyncKillTest, ATemporaryLeftForAFileNoLongerPublishedGoesInTheNextRun) {
+    newVersion = {{"Maps/big.unr", noise(900 * 1024, 13)}};
+    publishNewVersion();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(killInAFileThenUnpublishIt("Maps/big.unr"),
+              (std::vector<std::string>{"Runegate.cache", lockFileName, "readme.txt"}));
 }
 
 }  // namespace

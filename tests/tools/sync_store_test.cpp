@@ -3,13 +3,10 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "child_process.h"
 #include "core/platform/fs.h"
@@ -142,24 +139,7 @@ TEST(SyncStoreTest, ReadsOnlyARegularFileAsTheLocalCopy) {
         ASSERT_TRUE(c.plant(game.file("data/big.pak")));
 
         ChildProcess child({runegateSyncBin, game.path(), server.url("/")}, logs.file("out"), logs.file("err"));
-        std::mutex mu;
-        std::condition_variable changed;
-        bool ended = false;
-        std::jthread watcher([&] {
-            child.awaitEnd();
-            std::lock_guard lock(mu);
-            ended = true;
-            changed.notify_all();
-        });
-        bool endedInTime = false;
-        {
-            // A bound for a hang, far past what the run takes.
-            std::unique_lock lock(mu);
-            endedInTime = changed.wait_for(lock, std::chrono::seconds(60), [&] { return ended; });
-        }
-        if (!endedInTime) child.kill();
-        watcher.join();
-        EXPECT_TRUE(endedInTime) << "the run hung";
+        EXPECT_TRUE(endsWithin(child, std::chrono::seconds(60))) << "the run hung";
         EXPECT_EQ(child.wait(), 0) << readFile(logs.file("out")) << readFile(logs.file("err"));
         const std::string placed = game.file("data/big.pak");
         // Never read unless a regular file: reading what was planted would hang the test.

@@ -22,6 +22,7 @@
 #include "core/engine/transport/rate_limiter.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
+#include "core/platform/shown_address.h"
 #include "core/signing/public_key.h"
 #include "core/signing/signed_document.h"
 #include "tools/runegate-sync/log_progress.h"
@@ -82,8 +83,8 @@ std::optional<unsigned> transferCount(std::string_view text) {
 // The engine adds each file's name to the address's path: a query or a fragment would end up
 // in the middle of every request, and the server would never see the folder.
 Why addressProblem(std::string_view what, std::string_view address) {
-    if (!address.starts_with("http://") && !address.starts_with("https://"))
-        return std::string(what) + " must start http:// or https://, not " + quoted(address);
+    if (!isHttpAddress(address))
+        return std::string(what) + " must start http:// or https://, not " + quoted(shownAddress(address));
     if (address.find_first_of("?#") != std::string_view::npos)
         return std::string(what) + " has a query or a fragment (a \"?\" or \"#\" and what follows): file names go after "
                "the address's path, so give the update folder's address without one";
@@ -176,6 +177,12 @@ std::optional<FolderLock> lockFolder(const Args& args) {
     return std::nullopt;
 }
 
+// A log that can't be written is named once; the update goes on without it.
+void logTrouble(const Error& error) {
+    std::cerr << "runegate-sync: can't write the log (" << error.text()
+              << "); the update goes on without it. Give --log a regular file in a folder that exists." << std::endl;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,7 +209,7 @@ int main(int argc, char** argv) {
     engine->DownloadLimit = args->downloadLimit;
     engine->PublicKeys = args->publicKeys;
     engine->Mirrors = args->mirrors;
-    if (!args->logFile.empty()) engine->Log = std::make_shared<RunLog>(args->logFile);
+    if (!args->logFile.empty()) engine->Log = std::make_shared<RunLog>(args->logFile, RunLog::defaultBound, logTrouble);
     const auto start = std::chrono::steady_clock::now();
     logStart(engine->Log.get(), "runegate-sync", std::string(args->full ? "full check of " : "update of ") + args->gameFolder);
     logAddresses(engine->Log.get(), *engine);

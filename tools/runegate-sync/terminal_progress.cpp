@@ -43,7 +43,7 @@ std::string progressLine(const Progress& p, std::size_t width, const std::string
 
 void TerminalProgress::report(const Progress& progress, Clock::time_point now) {
     if (progress.Downloading) {
-        rate_.update(progress.AllDone, now);
+        rate_.update(progress.Received, now);  // the bytes on the wire; the bar holds while a retry makes up
     } else {
         rate_ = TransferRate{};
     }

@@ -28,7 +28,7 @@ private:
     std::ostream& out_;
     std::size_t width_;
     std::optional<Clock::time_point> lastDraw_;
-    TransferRate rate_;  // of the download phase, fed with every report
+    TransferRate rate_;  // of the download phase's bytes on the wire, fed with every report
 };
 
 }  // namespace runegate::sync

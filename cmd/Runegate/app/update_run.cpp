@@ -104,7 +104,8 @@ private:
 void ProgressSink::report(const Progress& p) {
     std::lock_guard lock(mu_);
     if (p.Downloading) {
-        downloadRate_.update(p.AllDone, launcher.clock());
+        // The bytes on the wire: the bar holds while a retry makes up what its attempt lost.
+        downloadRate_.update(p.Received, launcher.clock());
     } else {
         downloadRate_ = TransferRate{};  // the checking phase: a download to come starts afresh
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/platform/shown_address.h"
 #include "core/version.h"
 
 namespace runegate {
@@ -12,9 +13,9 @@ void logStart(RunLog* log, std::string_view program, std::string_view what) {
 
 void logAddresses(RunLog* log, const Engine& engine) {
     if (!log) return;
-    std::string line = "update address " + engine.BaseURL;
+    std::string line = "update address " + shownAddress(engine.BaseURL);
     if (engine.Mirrors.empty()) line += ", no mirrors named";
-    for (const std::string& mirror : engine.Mirrors) line += ", mirror " + mirror;
+    for (const std::string& mirror : engine.Mirrors) line += ", mirror " + shownAddress(mirror);
     log->write(line);
 }
 

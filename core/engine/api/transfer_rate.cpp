@@ -39,6 +39,9 @@ std::string timeText(double secondsLeft) {
 TransferRate::TransferRate(Clock::duration window) : window_(window) {}
 
 void TransferRate::update(std::int64_t done, Clock::time_point now) {
+    if (!changedAt_ || done != lastDone_) changedAt_ = now;
+    lastDone_ = done;
+    heardAt_ = now;
     if (!stretchStart_ || done < stretchDone_) {
         stretchStart_ = now;
         stretchDone_ = done;
@@ -60,7 +63,10 @@ std::optional<double> TransferRate::secondsLeft(std::int64_t remaining) const {
     return static_cast<double>(std::max<std::int64_t>(remaining, 0)) / *rate_;
 }
 
+bool TransferRate::awaited() const { return changedAt_ && heardAt_ - *changedAt_ >= awaitedAfter; }
+
 std::string speedAndTimeLeft(const TransferRate& rate, std::int64_t remaining) {
+    if (rate.awaited()) return "waiting for the server";
     auto speed = rate.bytesPerSecond();
     if (!speed) return "";
     auto left = rate.secondsLeft(remaining);

@@ -5,7 +5,7 @@
 namespace runegate {
 
 std::optional<bool> cacheVouches(const FileInfo& info, const FileEntry& entry, bool full, const cacheEntry* cached) {
-    if (full || !cached || info.isDir || info.size != entry.Size) return std::nullopt;
+    if (full || !cached || !info.isRegular || info.size != entry.Size) return std::nullopt;
     if (cached->Size != info.size || cached->Mtime != info.mtimeNs) return std::nullopt;
     return cached->Hash == entry.Hash;
 }
@@ -14,7 +14,9 @@ FileCheck examineFile(const std::string& path, const FileEntry& entry, bool full
                       const ByteCountFn& onChunk) {
     auto info = statPath(path);
     if (!info) return {fail(info.error()), std::nullopt};
-    if (info->isDir || info->size != entry.Size) return {false, std::nullopt};
+    // Only a regular file is read: a FIFO or a device (or a link to one) is not current, and the
+    // download replaces it.
+    if (!info->isRegular || info->size != entry.Size) return {false, std::nullopt};
 
     if (auto vouched = cacheVouches(*info, entry, full, cached)) return {*vouched, std::nullopt};
 

@@ -19,7 +19,7 @@ struct FileCheck {
 };
 
 // The decision that the cached observation settles for a file the system describes as info:
-// not a full check, a file of the entry's size whose size and time match the cache entry.
+// not a full check, a regular file of the entry's size whose size and time match the cache entry.
 // Nothing when the file must be examined.
 std::optional<bool> cacheVouches(const FileInfo& info, const FileEntry& entry, bool full, const cacheEntry* cached);
 

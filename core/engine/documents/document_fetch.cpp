@@ -5,6 +5,7 @@
 #include "core/engine/transport/address_list.h"
 #include "core/paths/url.h"
 #include "core/platform/limit_reader.h"
+#include "core/platform/shown_address.h"
 #include "core/platform/text_reader.h"
 #include "core/signing/signed_document.h"
 #include "core/signing/trust_store.h"
@@ -23,10 +24,10 @@ std::string timeQuery() { return "?t=" + std::to_string(static_cast<long long>(s
 
 // What the log keeps of a manifest just read.
 std::string describe(const Manifest& m, const std::string& from) {
-    std::string text = "manifest from " + from + ": " + std::to_string(m.Files.size()) + " files, generated " +
+    std::string text = "manifest from " + shownAddress(from) + ": " + std::to_string(m.Files.size()) + " files, generated " +
                        clipped(m.Generated, 64) + (m.Signed.empty() ? ", unsigned" : ", signed");
     for (const std::string& mirror : m.Mirrors) {
-        text += ", mirror " + clipped(mirror);
+        text += ", mirror " + clipped(shownAddress(mirror));
         if (!isHttpAddress(mirror)) text += " (skipped: Runegate asks only http:// and https:// addresses)";
     }
     return text;

@@ -2,7 +2,6 @@
 
 #include "core/engine/fetch/pack_patch.h"
 #include "core/engine/fetch/whole_copy.h"
-#include "core/engine/placing/staged_target.h"
 
 namespace runegate {
 
@@ -11,8 +10,6 @@ Status downloadGameFile(const FetchTools& tools, const Context& ctx, const std::
     // Every way writes the temporary file beside the target.
     if (auto ok = tools.placer.makeFolderFor(rel); !ok) return ok;
     if (tools.packed(entry)) {
-        // Before any way makes its temporary file, so that a later run finds one left by a kill.
-        (void)noteTarget(tools.placer.root(), entry.Hash, rel);
         auto patched = PackPatch(tools).patch(ctx, rel, entry, onBytes, onPlan);
         if (!patched) return fail(patched.error());
         if (*patched == PatchOutcome::Placed) return {};

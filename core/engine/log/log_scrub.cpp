@@ -1,13 +1,16 @@
 #include "core/engine/log/log_scrub.h"
 
+#include <algorithm>
 #include <cctype>
+
+#include "core/platform/shown_address.h"
 
 namespace runegate {
 
 namespace {
 
 // Where an address that starts at `from` ends: at a blank, a quote, an angle bracket, or a
-// ": " (as in "<url>: HTTP 404"), which no address holds.
+// ": " (as in "<url>: HTTP 404").
 std::size_t addressEnd(std::string_view text, std::size_t from) {
     for (std::size_t i = from; i < text.size(); ++i) {
         char c = text[i];
@@ -17,22 +20,16 @@ std::size_t addressEnd(std::string_view text, std::size_t from) {
     return text.size();
 }
 
-std::string scrubAddress(std::string_view address) {
-    std::size_t scheme = address.find("://") + 3;
-    std::size_t hostEnd = std::min(address.find_first_of("/?#", scheme), address.size());
-    std::size_t at = address.substr(0, hostEnd).rfind('@');
-    std::string out(address.substr(0, scheme));
-    std::size_t rest = at == std::string_view::npos || at < scheme ? scheme : at + 1;
-    std::size_t query = address.find('?', rest);
-    out += address.substr(rest, query == std::string_view::npos ? std::string_view::npos : query - rest);
-    if (query != std::string_view::npos) out += "?...";
-    return out;
+// Where word appears in text from `from` on, letter case ignored.
+std::size_t findIgnoringCase(std::string_view text, std::string_view word, std::size_t from) {
+    auto same = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; };
+    auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())), text.end(),
+                          word.begin(), word.end(), same);
+    return at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
 }
 
 std::size_t nextAddress(std::string_view text, std::size_t from) {
-    std::size_t http = text.find("http://", from);
-    std::size_t https = text.find("https://", from);
-    return std::min(http, https);
+    return std::min(findIgnoringCase(text, "http://", from), findIgnoringCase(text, "https://", from));
 }
 
 }  // namespace
@@ -43,7 +40,7 @@ std::string scrubSecrets(std::string_view text) {
     for (std::size_t start = nextAddress(text, 0); start != std::string_view::npos; start = nextAddress(text, done)) {
         std::size_t end = addressEnd(text, start);
         out += text.substr(done, start - done);
-        out += scrubAddress(text.substr(start, end - start));
+        out += shownAddress(text.substr(start, end - start));
         done = end;
     }
     out += text.substr(done);

@@ -1,6 +1,7 @@
 #include "core/engine/log/run_log.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/engine/log/log_scrub.h"
 #include "core/platform/fs.h"
@@ -15,7 +16,8 @@ std::string timeStamp() { return utcText(std::chrono::system_clock::now(), ' ') 
 
 }  // namespace
 
-RunLog::RunLog(std::string path, std::int64_t bound) : path_(std::move(path)), bound_(bound) {}
+RunLog::RunLog(std::string path, std::int64_t bound, TroubleFn onTrouble)
+    : path_(std::move(path)), bound_(bound), onTrouble_(std::move(onTrouble)) {}
 
 std::string rotatedLogPath(const std::string& path) { return path + ".1"; }
 
@@ -27,9 +29,9 @@ void RunLog::write(std::string_view line) {
     if (auto info = statPath(path_); info && info->size > 0 && info->size + std::ssize(text) > bound_)
         (void)replaceFile(path_, rotatedLogPath(path_));
     auto file = File::openAppend(path_, 0644);
-    if (!file) return;
-    (void)file->write(std::span(text.data(), text.size()));
-    (void)file->close();
+    Status written = file ? file->write(std::span(text.data(), text.size())) : Status(fail(file.error()));
+    if (written) written = file->close();
+    if (!written && onTrouble_) std::exchange(onTrouble_, nullptr)(written.error());
 }
 
 }  // namespace runegate

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "core/engine/placing/side_files.h"
-#include "core/engine/placing/staged_target.h"
 #include "core/platform/fs.h"
 #include "core/platform/read_all.h"
 #include "core/platform/sha256.h"
@@ -26,12 +25,6 @@ std::vector<std::string> namesIn(const std::string& folder) {
         names.emplace_back(name.begin(), name.end());
     }
     return names;
-}
-
-// Removes a file version's folder, and the temporary file that it was staged for.
-void removeVersion(const std::string& root, const std::string& folder) {
-    if (!isLink(folder)) removeNotedTemporary(root, folder);
-    (void)removeTree(folder);
 }
 
 // The bytes of the chunks staged for every file version.
@@ -121,10 +114,10 @@ void pruneStaging(const std::string& root, const std::set<std::string>& keep) {
     if (!linked) {
         for (const std::string& version : namesIn(staging)) {
             const std::string folder = joinPath(staging, version);
-            if (!keep.contains(version) || isLink(folder)) removeVersion(root, folder);
+            if (!keep.contains(version) || isLink(folder)) (void)removeTree(folder);
         }
     }
-    if (keep.empty() || linked) (void)removeTree(staging);
+    if (keep.empty() || linked || namesIn(staging).empty()) (void)removeTree(staging);
 }
 
 }  // namespace runegate

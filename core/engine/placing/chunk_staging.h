@@ -71,9 +71,10 @@ private:
     std::set<std::string> claimed_;   // chunks kept
 };
 
-// Removes the staged chunks of every file version but those in keep (file hashes), with the
-// temporary files noted for them (staged_target.h); an empty keep removes the staging folder.
-// A link in the staging folder, or the folder itself a link, is removed itself, never followed.
+// Removes the staged bytes of every file version but those in keep (file hashes), and anything
+// else in the staging folder; the folder goes when keep is empty or nothing is left in it. The
+// temporaries' notes (temporary_notes.h) are to be swept first. A link in the staging folder, or the folder
+// itself a link, is removed itself, never followed.
 void pruneStaging(const std::string& root, const std::set<std::string>& keep);
 
 }  // namespace runegate

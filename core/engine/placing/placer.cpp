@@ -33,6 +33,7 @@ Status Placer::makeFolderFor(const std::string& rel) const {
 Status Placer::placeFile(Reader& content, const std::string& rel, const FileEntry& entry, File* readFrom) {
     const std::string target = joinPath(root_, rel);
     const std::string temp = tempPathFor(target);
+    temporaries_.note(rel);
     auto file = createTemp(temp);
     if (!file) return fail(file.error());
 

@@ -2,7 +2,8 @@
 // The last steps of every download of a game file, whichever way its bytes came: the
 // content into a new temporary file beside the target, checked against the entry's size and
 // hash as it is written (stopped as soon as it passes the size), one rename into place, and
-// the file noted in the cache. The temporary file is gone on every failure.
+// the file noted in the cache. The temporary file is gone on every failure, and noted before it
+// is made (temporary_notes.h), so that one a kill leaves goes with the next run.
 
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/documents/manifest.h"
 #include "core/engine/placing/file_in_use.h"
 #include "core/engine/placing/local_cache.h"
+#include "core/engine/placing/temporary_notes.h"
 #include "core/platform/fs.h"
 #include "core/platform/reader.h"
 
@@ -17,7 +19,8 @@ namespace runegate {
 
 class Placer {
 public:
-    Placer(const std::string& root, LocalCache& cache) : root_(root), cache_(cache) {}
+    Placer(const std::string& root, LocalCache& cache, TemporaryNotes& temporaries)
+        : root_(root), cache_(cache), temporaries_(temporaries) {}
 
     const std::string& root() const { return root_; }
     // Makes the folders that the file at rel goes in.
@@ -34,6 +37,7 @@ private:
 
     const std::string& root_;
     LocalCache& cache_;
+    TemporaryNotes& temporaries_;
 };
 
 }  // namespace runegate

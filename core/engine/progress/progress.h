@@ -18,6 +18,10 @@ struct Progress {
     // A report of the download phase: AllDone and AllTotal count bytes on the wire, and
     // AllDone never goes back.
     bool Downloading = false;
+    // Of the download phase: every byte that arrived so far, those of attempts that started
+    // over included; what the rate is measured on, while the bar holds as a retry makes up
+    // what its attempt lost. Never goes back.
+    std::int64_t Received = 0;
 };
 
 using ProgressFn = std::function<void(const Progress&)>;

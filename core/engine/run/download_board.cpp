@@ -179,6 +179,18 @@ void DownloadBoard::advanceHead(std::size_t justFinished) {
     }
 }
 
+void DownloadBoard::tick() {
+    std::unique_lock lock(mu_);
+    if (head_ >= slots_.size()) return;
+    queue({head_, slots_[head_].received, slots_[head_].total, allDone()});
+    deliver(lock);
+}
+
+bool DownloadBoard::placed(std::size_t i) const {
+    std::lock_guard lock(mu_);
+    return slots_[i].state == State::placed;
+}
+
 SyncResult DownloadBoard::result() const {
     std::lock_guard lock(mu_);
     for (std::size_t i = 0; i < slots_.size(); ++i)

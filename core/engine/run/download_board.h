@@ -63,10 +63,15 @@ public:
     void giveBack(std::size_t i);
     // The job is over: the files it did not finish go back on the board as items of their own.
     void release(const Job& job);
+    // Reports where the run stands though no byte came: while transfers stall, the rate shown
+    // still falls.
+    void tick();
 
     // Once every worker has returned: how many files were put in place and, if any failed,
     // the error of the first one in manifest order.
     SyncResult result() const;
+    // Whether file i is in place.
+    bool placed(std::size_t i) const;
 
 private:
     enum class State { waiting, running, placed, failed };

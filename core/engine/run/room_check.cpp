@@ -68,7 +68,7 @@ Status checkRoom(const std::string& root, const std::vector<FileEntry>& needed,
         auto rel = CleanRel(f.Path);
         if (!rel) continue;
         auto there = statPath(joinPath(root, *rel));
-        const bool local = there && !there->isDir;
+        const bool local = there && there->isRegular;
         writes.push_back({f.Size, local ? there->size : 0, stagedAtMost(f, local, store)});
     }
     // A volume that can't tell its free space doesn't stop the run: a write that finds the

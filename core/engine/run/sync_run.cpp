@@ -12,6 +12,7 @@
 #include "core/engine/progress/add_sizes.h"
 #include "core/engine/run/download_board.h"
 #include "core/engine/run/name_clash.h"
+#include "core/engine/run/ticker.h"
 #include "core/platform/fs.h"
 
 namespace runegate {
@@ -29,6 +30,9 @@ std::vector<std::vector<std::size_t>> filesOfRuns(const std::vector<BundleRun>& 
     }
     return groups;
 }
+
+// How often the download phase reports though no byte came, so that a stall shows.
+constexpr auto reportEvery = std::chrono::seconds(1);
 
 // Runs its task when the scope it lives in is left, whichever way.
 struct OnExit {
@@ -50,7 +54,8 @@ void pruneStagingFor(const std::string& root, const Manifest& manifest) {
 
 SyncRun::SyncRun(RunSettings settings, const Transport& transport, Sources& sources, LocalCache& cache,
                  StagingRoom& staging)
-    : settings_(std::move(settings)), transport_(transport), sources_(sources), cache_(cache), staging_(staging) {}
+    : settings_(std::move(settings)), transport_(transport), sources_(sources), cache_(cache), staging_(staging),
+      temporaries_(settings_.root) {}
 
 void SyncRun::report(const Progress& progress) const {
     if (settings_.report) settings_.report(progress);
@@ -60,9 +65,10 @@ SyncResult SyncRun::run(const Context& ctx, const Manifest& manifest, bool full)
     sources_.useFilesOf(manifest.Mirrors);
     cache_.load();
     OnExit saver{[this] { cache_.save(); }};  // the cache is saved however the run ends
-    Placer placer(settings_.root, cache_);
+    Placer placer(settings_.root, cache_, temporaries_);
     auto store = decodeStoreDescription(manifest.Store);
     FetchTools tools{transport_, sources_.files(), placer, staging_, store ? std::optional(*store) : std::nullopt};
+    temporaries_.sweep();  // what a killed run left, before the notes' folder is pruned
     pruneStagingFor(settings_.root, manifest);
     const auto checkStart = std::chrono::steady_clock::now();
     CheckPhase check(settings_.root, cache_.entries(), settings_.checkThreads, settings_.report);
@@ -84,8 +90,6 @@ SyncResult SyncRun::run(const Context& ctx, const Manifest& manifest, bool full)
     SyncResult result = downloadFiles(ctx, tools, *needed, manifest.Bundles);
     transport_.log("fetched " + std::to_string(result.count) + " of " + std::to_string(needed->size()) + " files, " +
                    std::to_string(bytesReceived_.load()) + " bytes received in " + secondsSince(downloadStart));
-    // Bytes are staged for files not yet in place; once every file is, none are needed.
-    if (!result.error) pruneStaging(settings_.root, {});
     return result;
 }
 
@@ -101,7 +105,7 @@ SyncResult SyncRun::downloadFiles(const Context& ctx, const FetchTools& tools, c
     }
     auto onReport = [&](std::size_t i, std::int64_t fileDone, std::int64_t fileTotal, std::int64_t allDone) {
         report(Progress{countedStatus("Downloading", i + 1, needed.size()), names[i], fileDone, fileTotal, allDone,
-                        downloadTotal, true});
+                        downloadTotal, true, bytesReceived_.load()});
     };
     // Files that lie close together in a bundle are fetched together: one work item, one request.
     std::vector<bool> mayGroup = namesAlone(names);
@@ -124,11 +128,21 @@ SyncResult SyncRun::downloadFiles(const Context& ctx, const FetchTools& tools, c
     // worker has one request in flight at a time, so the workers are the bound on requests.
     const std::size_t workers = std::min<std::size_t>(std::max(1u, settings_.transfers), needed.size());
     {
+        Ticker ticker(reportEvery, [&board] { board.tick(); });
         std::vector<std::jthread> helpers;
         for (std::size_t k = 1; k < workers; ++k) helpers.emplace_back(work);
         work();
     }
+    tidyUp(board, needed);
     return board.result();
+}
+
+void SyncRun::tidyUp(const DownloadBoard& board, const std::vector<FileEntry>& needed) {
+    temporaries_.sweep();
+    std::set<std::string> stillStaged;  // the versions of the files not in place
+    for (std::size_t i = 0; i < needed.size(); ++i)
+        if (!board.placed(i) && isStoreHash(needed[i].Hash)) stillStaged.insert(needed[i].Hash);
+    pruneStaging(settings_.root, stillStaged);
 }
 
 void SyncRun::fetchFile(const Context& ctx, const FetchTools& tools, std::size_t i, DownloadBoard& board,

@@ -1,7 +1,8 @@
 #pragma once
 // One synchronisation run: the files checked, the needed ones planned (the room they need,
 // which travel together in bundle runs) and scheduled on the download workers, each under the
-// retry rules, and the staging folder left with what the files not in place still need.
+// retry rules, and, however the downloads end, no temporary left and the staging folder left
+// with what the files not in place still need.
 
 #include <atomic>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "core/documents/manifest.h"
 #include "core/engine/fetch/fetch_tools.h"
 #include "core/engine/placing/local_cache.h"
+#include "core/engine/placing/temporary_notes.h"
 #include "core/engine/progress/progress.h"
 #include "core/engine/progress/sync_result.h"
 #include "core/engine/run/retry.h"
@@ -49,13 +51,18 @@ private:
     void fetchBundle(const Context& ctx, const FetchTools& tools, const BundleRun& run, DownloadBoard& board,
                      const std::vector<std::string>& names, const std::vector<FileEntry>& needed);
     void report(const Progress& progress) const;
+    // The downloads are over: the temporaries still noted go, and what is staged for files
+    // now in place.
+    void tidyUp(const DownloadBoard& board, const std::vector<FileEntry>& needed);
 
     RunSettings settings_;
     const Transport& transport_;
     Sources& sources_;
     LocalCache& cache_;
     StagingRoom& staging_;
-    std::atomic<std::int64_t> bytesReceived_{0};  // in the download phase, for the log
+    TemporaryNotes temporaries_;
+    // In the download phase, every attempt's included: for the log, and the rate shown.
+    std::atomic<std::int64_t> bytesReceived_{0};
 };
 
 }  // namespace runegate

@@ -22,7 +22,16 @@ std::vector<std::string> wordsThatAre(std::string_view text, bool web) {
 
 }  // namespace
 
-bool isHttpAddress(std::string_view text) { return text.starts_with("http://") || text.starts_with("https://"); }
+// A scheme is a scheme in any case (HTTP://, Https://): the HTTP clients take them alike.
+bool isHttpAddress(std::string_view text) {
+    auto startsWith = [&](std::string_view scheme) {
+        return text.size() >= scheme.size() &&
+               std::ranges::equal(text.substr(0, scheme.size()), scheme, [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == b;
+               });
+    };
+    return startsWith("http://") || startsWith("https://");
+}
 
 AddressList::AddressList(const std::string& main, const std::vector<std::string>& others, std::size_t first) {
     addresses_.push_back(main);

@@ -2,6 +2,7 @@
 
 #include "core/engine/transport/host_failure.h"
 #include "core/paths/url.h"
+#include "core/platform/shown_address.h"
 #include "core/version.h"
 
 namespace runegate {
@@ -50,7 +51,7 @@ Result<HttpResponse> Transport::get(const Context& ctx, const std::string& url, 
     if (!response) return response;
     if (request.range && response->status == 206) {
         if (contentRangeMatches(response->contentRange, *request.range, request.objectSize)) return response;
-        return fail(Error::wrap(clipped(url) + ": HTTP 206 for another range (" + clipped(response->contentRange, 64) +
+        return fail(Error::wrap(clipped(shownAddress(url)) + ": HTTP 206 for another range (" + clipped(response->contentRange, 64) +
                                     ") than " + rangeHeaderValue(*request.range),
                                 errHttpStatus(), ErrorKind::Definite, Fault::BadAnswer));
     }
@@ -60,7 +61,7 @@ Result<HttpResponse> Transport::get(const Context& ctx, const std::string& url, 
         const Fault fault = host                      ? Fault::ServerUnwell
                             : response->status == 404 ? Fault::NotFound
                                                       : Fault::ServerRefused;
-        return fail(Error::wrap(clipped(url) + ": HTTP " + std::to_string(response->status), errHttpStatus(),
+        return fail(Error::wrap(clipped(shownAddress(url)) + ": HTTP " + std::to_string(response->status), errHttpStatus(),
                                 host ? ErrorKind::Transient : ErrorKind::Definite, fault));
     }
     return response;

@@ -8,6 +8,12 @@
 #include "core/platform/fs.h"
 #include "support/temp_dir.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace runegate {
 namespace {
 
@@ -109,6 +115,25 @@ TEST(FsTest, CreateNewRefusesWhatIsThereAndErrorsClipThePath) {
     ASSERT_FALSE(failed);
     EXPECT_LT(failed.error().text().size(), 1000u);
 }
+
+#ifndef _WIN32
+// Opening a FIFO to append waits for a reader, and writing to one with a reader hands the bytes
+// to whoever reads: either way it is no log. Refused at once, reader or none.
+TEST(FsTest, OpenAppendRefusesAFifoWithOrWithoutAReader) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo.log");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    auto alone = File::openAppend(fifo, 0644);
+    ASSERT_FALSE(alone);
+    EXPECT_EQ(alone.error().text(), "open " + fifo + ": not a regular file");
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto withReader = File::openAppend(fifo, 0644);
+    ::close(reader);
+    ASSERT_FALSE(withReader);
+    EXPECT_EQ(withReader.error().text(), "open " + fifo + ": not a regular file");
+}
+#endif
 
 }  // namespace
 }  // namespace runegate

@@ -158,7 +158,8 @@ TEST_F(HttpClientTest, TransportFailuresNameTheUrl) {
         SCOPED_TRACE(url);
         auto r = client->get(ctx, HttpRequest{url, {}, {}});
         ASSERT_FALSE(r);
-        EXPECT_NE(r.error().text().find("\"" + url + "\""), std::string::npos) << r.error().text();
+        // As texts show an address: its query (and any user information) left out.
+        EXPECT_NE(r.error().text().find("\"" + shownAddress(url) + "\""), std::string::npos) << r.error().text();
     }
 }
 

@@ -131,5 +131,31 @@ TEST(TransferRateTest, TimeLeftAndItsText) {
     }
 }
 
+// A stall shows at once: each count heard without a new byte lowers the rate and raises the
+// time left, and after a few seconds without a byte the text says the server is awaited.
+TEST(TransferRateTest, AStallLowersTheRateUntilTheServerIsAwaited) {
+    Transfer transfer;
+    transfer.run(300'000, 10s);
+    const std::int64_t remaining = 600'000;
+    EXPECT_EQ(speedAndTimeLeft(transfer.rate, remaining), "300 kB/s, 0:02 left");
+    double rate = *transfer.rate.bytesPerSecond();
+    double left = *transfer.rate.secondsLeft(remaining);
+    for (int second = 1; second <= 8; ++second) {
+        SCOPED_TRACE(second);
+        transfer.run(0, 1s, 1s);  // the same count, a second later
+        EXPECT_LT(*transfer.rate.bytesPerSecond(), rate);
+        EXPECT_GT(*transfer.rate.secondsLeft(remaining), left);
+        rate = *transfer.rate.bytesPerSecond();
+        left = *transfer.rate.secondsLeft(remaining);
+        const std::string text = speedAndTimeLeft(transfer.rate, remaining);
+        if (second < 5)
+            EXPECT_NE(text, "waiting for the server");
+        else
+            EXPECT_EQ(text, "waiting for the server");
+    }
+    transfer.run(300'000, 1s);  // bytes again: a rate again
+    EXPECT_TRUE(speedAndTimeLeft(transfer.rate, remaining).ends_with(" left"));
+}
+
 }  // namespace
 }  // namespace runegate

@@ -2,6 +2,10 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "support/engine_test_seam.h"
 #include "core/engine/api/engine.h"
 #include "core/platform/fs.h"
@@ -103,6 +107,34 @@ TEST_F(FileCheckTest, CacheSurvivesSaveAndLoad) {
     EngineTestSeam::loadCache(*again);
     EXPECT_TRUE(EngineTestSeam::cache(*again).empty());
 }
+
+#ifndef _WIN32
+// Only a regular file is a copy of a game file: a FIFO or a device at its path (or a link to
+// one) is not current, whatever its size, whatever the cache says, and is never read (reading
+// either would never end).
+TEST_F(FileCheckTest, OnlyARegularFileIsEverCurrent) {
+    const std::string emptyHash = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    const std::vector<std::pair<std::string, bool>> made = {
+        {"fifo", ::mkfifo(dir.file("fifo").c_str(), 0644) == 0},
+        {"zero", [&] {
+             std::error_code ec;
+             std::filesystem::create_symlink("/dev/zero", testing::fsPath(dir.file("zero")), ec);
+             return !ec;
+         }()},
+    };
+    for (const auto& [rel, planted] : made) {
+        SCOPED_TRACE(rel);
+        ASSERT_TRUE(planted);
+        const FileEntry empty{rel, 0, emptyHash, 0};
+        for (bool cached : {false, true}) {
+            if (cached) EngineTestSeam::cache(*engine)[rel] = cacheEntry{0, mtime(rel), emptyHash};
+            auto current = EngineTestSeam::fileOK(*engine, rel, empty, false, onChunk);
+            EXPECT_FALSE(current && *current) << (cached ? "with" : "without") << " a cache entry";
+        }
+        EXPECT_EQ(hashedChunks, 0);
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace runegate

@@ -45,7 +45,7 @@ TEST_F(FetchTest, NonOkStatusNamesTheFullUrl) {
     auto m = engine(server.url("/update"))->FetchManifest(ctx);
     ASSERT_FALSE(m);
     std::string expected = "^" + std::regex_replace(server.url("/update/manifest.json"), std::regex(R"([.?])"), R"(\$&)") +
-                           R"(\?t=\d+: HTTP 404$)";
+                           R"(\?\.\.\.: HTTP 404$)";  // the query, where hosts may take a token, left out
     EXPECT_TRUE(std::regex_match(m.error().text(), std::regex(expected))) << m.error().text();
 
     for (int code : {204, 206, 304, 500}) {
@@ -107,7 +107,7 @@ TEST_F(FetchTest, TimeLimitCoversTheBody) {
 TEST_F(FetchTest, EmptyBaseFailsAsARequest) {
     auto m = engine("")->FetchManifest(ctx);
     ASSERT_FALSE(m);
-    EXPECT_NE(m.error().text().find("\"/manifest.json?t="), std::string::npos) << m.error().text();
+    EXPECT_NE(m.error().text().find("\"/manifest.json?...\""), std::string::npos) << m.error().text();
 }
 
 TEST_F(FetchTest, NewsReferences) {

@@ -410,5 +410,29 @@ TEST_F(ChunkedSyncTest, RequestsInFlightAreTheTransfers) {
     }
 }
 
+// The files under the game folder's staging folder.
+std::vector<std::string> stagedFiles(const std::string& game) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    const auto staging = fsPath(joinPath(game, std::string(stagingFolderName)));
+    for (std::filesystem::recursive_directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file()) names.push_back(it->path().lexically_relative(staging).generic_string());
+    return names;
+}
+
+// What a run staged for the files it put in place goes when the run ends, also when a file
+// after them fails.
+TEST_F(ChunkedSyncTest, AFailedRunLeavesNothingStagedForTheFilesInPlace) {
+    const FileEntry placed = publishPack("data/a.pak", noise(2 * MiB, 31), Host::Ranges);
+    const FileEntry failing = publishPack("data/b.pak", noise(2 * MiB, 32), Host::Ranges);
+    server.route("/update/files/data/b.pak.gz", respondWith(404, "gone"));
+    engine->Transfers = 1;
+    SyncResult result = run({placed, failing});
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.count, 1);
+    EXPECT_EQ(sha256Hex(readFile(game.file(placed.Path))), placed.Hash);
+    EXPECT_EQ(stagedFiles(game.path()), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace runegate

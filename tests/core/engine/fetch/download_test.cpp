@@ -135,7 +135,7 @@ TEST_F(DownloadTest, FailuresLeaveTheTargetAlone) {
     };
     const std::vector<Row> rows = {
         {"not found", respondWith(404, ""), good,
-         server.url("/update/files/data/f.bin.gz") + "?h=" + good.Hash.substr(0, 12) + ": HTTP 404"},
+         server.url("/update/files/data/f.bin.gz") + "?...: HTTP 404"},
         {"empty body", respondWith(200, ""), good, "gzip: "},
         {"not gzip", respondWith(200, "just some plain text here"), good, "gzip: "},
         {"broken data", respondWith(200, gz.substr(0, 12) + std::string(40, 'x')), good, "gzip: "},

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "core/engine/log/log_scrub.h"
 #include "core/engine/log/run_log.h"
@@ -72,6 +77,33 @@ TEST(RunLogTest, AnEntryIsOneLineWithItsTime) {
     EXPECT_TRUE(lines[0].ends_with("Z Cannot reach the update server. Get \"x\": refused")) << lines[0];
 }
 
+// A log that can't be written loses its lines and says why once, to whoever made it; a FIFO is
+// never waited on. One that can be written says nothing.
+TEST(RunLogTest, ALogThatCantBeWrittenSaysSoOnce) {
+    TempDir dir;
+    std::vector<std::string> unwritable = {dir.file("no/such/folder/Runegate.log"), dir.file("folder.log")};
+    std::filesystem::create_directories(fsPath(dir.file("folder.log")));
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo(dir.file("fifo.log").c_str(), 0644), 0);
+    unwritable.push_back(dir.file("fifo.log"));
+#endif
+    auto troubleOf = [](const std::string& path) {
+        std::vector<std::string> heard;
+        RunLog log(path, RunLog::defaultBound, [&](const Error& e) { heard.push_back(e.text()); });
+        log.write("one");
+        log.write("two");
+        return heard;
+    };
+    for (const std::string& path : unwritable) {
+        SCOPED_TRACE(path);
+        auto heard = troubleOf(path);
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_NE(heard[0].find(path), std::string::npos) << heard[0];
+    }
+    EXPECT_TRUE(troubleOf(dir.file("Runegate.log")).empty());
+    EXPECT_EQ(linesOf(dir.file("Runegate.log")).size(), 2u);
+}
+
 TEST(LogScrubTest, AddressesLoseUserInformationAndQueries) {
     const struct {
         const char* text;
@@ -83,7 +115,8 @@ TEST(LogScrubTest, AddressesLoseUserInformationAndQueries) {
          "https://cdn.example.net/x/manifest.json?...: HTTP 503"},
         {"mirror http://a/ and https://b/?key=1 end", "mirror http://a/ and https://b/?... end"},
         {"a path with @ in it: system/a@b.txt", "a path with @ in it: system/a@b.txt"},
-        {"http://host/a@b/c", "http://host/a@b/c"},
+        {"http://host/a@b/c", "http://...@b/c"},
+        {"HTTP://u:p@h/x?q=1 and Https://v:w@k/ end", "HTTP://h/x?... and Https://k/ end"},
         {"no address at all", "no address at all"},
     };
     for (const auto& c : cases) EXPECT_EQ(scrubSecrets(c.text), c.scrubbed) << c.text;

@@ -202,7 +202,7 @@ TEST_F(ParallelSyncTest, FailureNamesTheFirstFailingFile) {
 
     auto result = run(files, 4);
     ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->text(), files[3].Path + ": " + server.url(early) + "?h=" + files[3].Hash.substr(0, 12) + ": HTTP 503");
+    EXPECT_EQ(result.error->text(), files[3].Path + ": " + server.url(early) + "?...: HTTP 503");
     int placed = 0;
     for (std::size_t k = 0; k < files.size(); ++k) {
         SCOPED_TRACE(files[k].Path);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "support/engine_test_seam.h"
 #include "core/platform/fs.h"
@@ -121,7 +123,7 @@ TEST_F(SyncTest, ThreeFailuresEndTheRunAndKeepEarlierFiles) {
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.count, 1);
     EXPECT_EQ(result.error->text(),
-              "broken.txt: " + server.url("/update/files/broken.txt.gz") + "?h=" + broken.Hash.substr(0, 12) + ": HTTP 503");
+              "broken.txt: " + server.url("/update/files/broken.txt.gz") + "?...: HTTP 503");
     EXPECT_EQ(waits, (std::vector<int>{1, 2}));  // none after the last attempt
     EXPECT_EQ(readFile(game.file("first.txt")), "one");
     EXPECT_FALSE(statPath(game.file("never.txt")));
@@ -151,15 +153,20 @@ TEST_F(SyncTest, ARetryCountsItsOwnBytesOnly) {
     ASSERT_FALSE(result.error) << result.error->text();
     auto down = downloading();
     ASSERT_FALSE(down.empty());
-    bool fellBack = false;
+    bool fellBack = false, wireWhileBarHeld = false;
     for (std::size_t i = 1; i < down.size(); ++i) {
         fellBack |= down[i].FileDone < down[i - 1].FileDone;
         EXPECT_GE(down[i].AllDone, down[i - 1].AllDone) << "the overall bar holds while the retry makes up";
+        EXPECT_GE(down[i].Received, down[i - 1].Received);
+        wireWhileBarHeld |= down[i].AllDone == down[i - 1].AllDone && down[i].Received > down[i - 1].Received;
         EXPECT_TRUE(down[i].Downloading);
     }
     EXPECT_TRUE(fellBack) << "the file bar starts the attempt over";
+    EXPECT_TRUE(wireWhileBarHeld) << "the bytes on the wire go on counting while the bar holds";
     EXPECT_EQ(down.back().FileDone, entry.GzSize);
     EXPECT_EQ(down.back().AllDone, entry.GzSize);
+    // Every byte that came, the cut attempt's too: what the rate is measured on.
+    EXPECT_EQ(down.back().Received, static_cast<std::int64_t>(gz.size() * 9 / 10 + gz.size()));
 }
 
 TEST_F(SyncTest, DuplicatesFullChecksAndCancellation) {
@@ -187,6 +194,55 @@ TEST_F(SyncTest, DuplicatesFullChecksAndCancellation) {
     ASSERT_TRUE(stopped.error);
     EXPECT_TRUE(stopped.error->is(errCanceled()));
     EXPECT_EQ(stopped.count, 0);
+}
+
+// A transfer that stalls half-way: while no byte comes, the run goes on reporting (the same
+// bytes, later), so that the rate shown falls; once the server goes on, the file arrives.
+TEST_F(SyncTest, AStalledTransferGoesOnReporting) {
+    std::string content(300000, 's');  // incompressible, so that half of it is half the copy
+    std::uint32_t x = 777;
+    for (auto& c : content) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    FileEntry entry = publish("stall.bin", content);
+    const std::string gz = gzipBytes(content);
+    std::mutex mu;
+    std::condition_variable changed;
+    bool stalled = false, released = false;
+    int quiet = 0;  // reports after the stall began that bring no byte since the one before
+    std::int64_t lastDone = -1;
+    server.route("/update/files/stall.bin.gz", [&](const TestRequest&, TestConn& conn) {
+        conn.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(gz.size()) + "\r\n\r\n" +
+                  gz.substr(0, gz.size() / 2));
+        {
+            std::unique_lock lock(mu);
+            stalled = true;
+            changed.wait(lock, [&] { return released; });
+        }
+        conn.send(gz.substr(gz.size() / 2));
+    });
+    engine->OnProgress = [&](const Progress& p) {
+        if (!p.Downloading) return;
+        std::lock_guard lock(mu);
+        if (stalled && p.AllDone == lastDone) ++quiet;
+        lastDone = p.AllDone;
+        changed.notify_all();
+    };
+    auto release = [&] {
+        std::lock_guard lock(mu);
+        released = true;
+        changed.notify_all();
+    };
+    SyncResult result;
+    {
+        std::jthread syncing([&] { result = run({entry}); });
+        std::unique_lock lock(mu);
+        // A bound for a run that never reports again, well below the transfer's idle limit.
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return quiet >= 2; }))
+            << "no report while the transfer stalled";
+        lock.unlock();
+        release();
+    }
+    ASSERT_FALSE(result.error) << result.error->text();
+    EXPECT_EQ(readFile(game.file("stall.bin")), content);
 }
 
 }  // namespace
