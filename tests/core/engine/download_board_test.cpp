@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/engine/download_board.h"
@@ -242,37 +242,44 @@ TEST_F(DownloadBoardTest, ReleasePutsBackWhatAJobDidNotFinish) {
 }
 
 TEST_F(DownloadBoardTest, StopsAtTheFirstFailure) {
-    open(7, {{0, 4}});
+    open(8, {{0, 1, 5}});
     auto group = board->take();
-    auto one = board->take();
     auto two = board->take();
     auto three = board->take();
-    ASSERT_EQ(filesOf(group), (Files{0, 4}));
-    ASSERT_EQ(filesOf(three), Files{3});
-    board->finish(2, fail("f2 broke"));
-    EXPECT_TRUE(three->ctx.done()) << "a job past the failure goes on";
-    EXPECT_FALSE(one->ctx.done());
-    EXPECT_FALSE(group->ctx.done()) << "cancelled while still at file 0, before the failure";
-
-    // Nothing after file 2 is handed out, but the group may still give file 0 back: a take waits.
-    std::optional<Job> zero;
-    std::thread taker([&] { zero = board->take(); });
-    board->giveBack(0);
-    taker.join();
-    ASSERT_EQ(filesOf(zero), Files{0});
-    EXPECT_FALSE(zero->ctx.done());
-    EXPECT_TRUE(group->ctx.done()) << "the group is past the failure now, at file 4";
-
-    board->finish(1, {});
+    auto four = board->take();
+    ASSERT_EQ(filesOf(group), (Files{0, 1, 5}));
+    ASSERT_EQ(filesOf(four), Files{4});
+    board->finish(3, fail("f3 broke"));
+    EXPECT_TRUE(four->ctx.done()) << "a job past the failure goes on";
+    EXPECT_FALSE(two->ctx.done());
+    EXPECT_FALSE(group->ctx.done()) << "cancelled at file 0, before the failure";
     board->finish(0, {});
-    board->finish(3, fail(*three->ctx.err()));
-    board->finish(4, fail(*group->ctx.err()));
-    for (const auto& job : {group, one, two, three, zero}) board->release(*job);
-    EXPECT_FALSE(board->take()) << "files 5 and 6 come after the failure";
+    EXPECT_FALSE(group->ctx.done()) << "cancelled at file 1, before the failure";
+
+    // Nothing after file 3 is handed out, but the group may still give file 1 back: a take waits.
+    std::optional<Job> one;
+    std::promise<void> entered;
+    std::thread taker([&] {
+        entered.set_value();
+        one = board->take();
+    });
+    entered.get_future().wait();
+    board->giveBack(1);
+    taker.join();
+    ASSERT_EQ(filesOf(one), Files{1});
+    EXPECT_FALSE(one->ctx.done());
+    EXPECT_TRUE(group->ctx.done()) << "the group is past the failure now, at file 5";
+
+    board->finish(2, {});
+    board->finish(1, {});
+    board->finish(4, fail(*four->ctx.err()));
+    board->finish(5, fail(*group->ctx.err()));
+    for (const auto& job : {group, two, three, four, one}) board->release(*job);
+    EXPECT_FALSE(board->take()) << "files 6 and 7 come after the failure";
     const SyncResult result = board->result();
-    EXPECT_EQ(result.count, 2);
+    EXPECT_EQ(result.count, 3);
     ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->text(), "f2 broke");
+    EXPECT_EQ(result.error->text(), "f3 broke");
 }
 
 TEST_F(DownloadBoardTest, ResultNamesTheFirstFailureInManifestOrder) {
@@ -378,10 +385,10 @@ TEST_F(DownloadBoardTest, ReportsAreMadeWithTheLockReleased) {
 }
 
 // Workers that take, fetch in pieces, give back and give up as a run's workers do, noting
-// every promise of the board they see broken. Files 7 and 27 of every 40 share a name;
-// groups of three files lie every 12 files, and every third file of a group is given back;
-// a file on its own whose index is a multiple of 5 is given up on at its first attempt (its
-// job ends without it).
+// every promise of the board they see broken. Files 3 and 5 of every ten share a name, so
+// that one often waits for the other; files 1, 7 and 8 of every twenty are a group, and
+// every third file of a group is given back; a file on its own whose index is a multiple of 5
+// is given up on at its first attempt (its job ends without it).
 struct Crew {
     static constexpr std::size_t files = 240;
 
@@ -414,7 +421,7 @@ struct Crew {
             for (std::size_t i : group) inGroup[i] = true;
     }
 
-    static std::size_t nameOf(std::size_t i) { return i % 40 == 27 ? i - 20 : i; }
+    static std::size_t nameOf(std::size_t i) { return i % 10 == 5 ? i - 2 : i; }
     static std::vector<std::string> makeNames() {
         std::vector<std::string> out;
         for (std::size_t i = 0; i < files; ++i) out.push_back("data/f" + std::to_string(nameOf(i)) + ".bin");
@@ -425,13 +432,9 @@ struct Crew {
         for (std::size_t i = 0; i < files; ++i) out.push_back(100 + static_cast<std::int64_t>(i % 17));
         return out;
     }
-    // A group's files share no name with another file.
     static Groups makeGroups() {
         Groups out;
-        for (std::size_t base = 0; base + 4 < files; base += 12) {
-            Files members = {base + 1, base + 3, base + 4};
-            if (std::ranges::none_of(members, [](std::size_t i) { return i % 20 == 7; })) out.push_back(members);
-        }
+        for (std::size_t base = 0; base < files; base += 20) out.push_back({base + 1, base + 7, base + 8});
         return out;
     }
 
@@ -520,7 +523,7 @@ TEST(DownloadBoardCrewTest, ManyWorkersFinishEveryFileOnce) {
         {"two workers", 2, std::nullopt},
         {"eight workers", 8, std::nullopt},
         {"eight workers, a file on its own fails", 8, 130},
-        {"eight workers, a file of a group fails", 8, 100},
+        {"eight workers, a file of a group fails", 8, 101},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
