@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/check_pool.h"
+#include "core/engine/check/check_pool.h"
 
 namespace runegate {
 namespace {

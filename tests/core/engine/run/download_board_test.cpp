@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/engine/download_board.h"
+#include "core/engine/run/download_board.h"
 #include "core/platform/fs.h"
 
 namespace runegate {
