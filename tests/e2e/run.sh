@@ -1095,8 +1095,11 @@ road_operator_windows() {
     same_files "$road_dir/game-source" || fail "syncing $1: the game folder does not match the update"
   }
   build op-update
-  op --no-store game-source unsigned-win >>mkupdate.log || fail "mkupdate.exe --no-store failed"
-  "$mkupdate" --no-store game-source unsigned-native >>mkupdate.log 2>&1 || fail "mkupdate --no-store failed"
+  # The same input on both systems: packs, bundles and all.
+  op --launcher Runegate.exe --news news.json --exe system/l2.exe game-source unsigned-win >>mkupdate.log ||
+    fail "mkupdate.exe unsigned failed"
+  "$mkupdate" --launcher Runegate.exe --news news.json --exe system/l2.exe game-source unsigned-native >>mkupdate.log 2>&1 ||
+    fail "mkupdate unsigned failed"
   python3 - unsigned-win/manifest.json unsigned-native/manifest.json <<'EOF' || fail "mkupdate.exe and mkupdate wrote different manifests"
 import json, sys
 a, b = (json.load(open(p, encoding="utf-8")) for p in sys.argv[1:])
