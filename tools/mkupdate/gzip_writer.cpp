@@ -9,7 +9,8 @@ constexpr std::size_t bufferSize = 256 * 1024;
 }  // namespace
 
 GzipWriter::GzipWriter(File& out, int level) : out_(out), buffer_(bufferSize) {
-    ok_ = deflateInit2(&z_, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    ok_ = deflateInit2(&z_, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK &&
+          deflateSetHeader(&z_, &header_) == Z_OK;
 }
 
 GzipWriter::~GzipWriter() {
@@ -18,10 +19,12 @@ GzipWriter::~GzipWriter() {
 
 Status GzipWriter::write(std::span<const char> data) { return pump(data, Z_NO_FLUSH); }
 
-// deflateReset keeps the level and the gzip wrapper, so the next member is made like this one.
+// deflateReset keeps the level and the gzip wrapper but drops the header, which is set again,
+// so the next member is made like this one.
 Status GzipWriter::finish() {
     if (auto ok = pump({}, Z_FINISH); !ok) return ok;
-    if (deflateReset(&z_) != Z_OK) return fail("gzip: zlib refused a new member");
+    if (deflateReset(&z_) != Z_OK || deflateSetHeader(&z_, &header_) != Z_OK)
+        return fail("gzip: zlib refused a new member");
     return {};
 }
 

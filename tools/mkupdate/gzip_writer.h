@@ -33,6 +33,10 @@ private:
     File& out_;
     std::vector<char> buffer_;
     z_stream z_{};
+    // Every member's header says "Unix" (3), whichever system made it: zlib writes its own
+    // system's code otherwise, and bundles, named by their bytes' hash, would differ between
+    // mkupdate and mkupdate.exe for the same game.
+    gz_header header_{.os = 3};
     bool ok_ = false;
     std::int64_t written_ = 0;
 };
