@@ -19,6 +19,7 @@
 #include "support/small_volume.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
+#include "special_files.h"
 #include "update_check.h"
 
 namespace runegate {
@@ -360,18 +361,6 @@ TEST_F(SyncToolTest, TheLogKeepsNoSecretOfTheAddress) {
         EXPECT_EQ(leaked(text, row.secrets), "") << "in\n" << text;
     }
 }
-
-// Plants something other than a regular file at path; false when this system can't.
-using Plant = std::function<bool(const std::string& path)>;
-const std::vector<std::pair<std::string, Plant>> specialFiles = {
-    {"a FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
-    {"a link to /dev/zero",
-     [](const std::string& path) {
-         std::error_code ec;
-         std::filesystem::create_symlink("/dev/zero", fsPath(path), ec);
-         return !ec;
-     }},
-};
 
 // A FIFO, or a link to a device that never ends, where an empty game file belongs is never read
 // as the file: the run ends, and puts the file in its place.

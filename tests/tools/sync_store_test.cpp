@@ -15,6 +15,7 @@
 #include "support/pack.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
+#include "special_files.h"
 #include "update_check.h"
 
 namespace runegate {
@@ -114,21 +115,8 @@ TEST(SyncStoreTest, AFolderWithoutPacksIsSyncedFromItsGzipCopies) {
 // A FIFO, or a link to a device that never ends, where a big file belongs is no local copy to
 // read: the run ends and puts the file in its place, as it does without the store.
 TEST(SyncStoreTest, ReadsOnlyARegularFileAsTheLocalCopy) {
-    struct Case {
-        const char* name;
-        std::function<bool(const std::string&)> plant;
-    };
-    const Case cases[] = {
-        {"a FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
-        {"a link to /dev/zero",
-         [](const std::string& path) {
-             std::error_code ec;
-             std::filesystem::create_symlink("/dev/zero", fsPath(path), ec);
-             return !ec;
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [name, plant] : specialFiles) {
+        SCOPED_TRACE(name);
         TempDir source, update, game, logs;
         TestServer server;
         server.fallback(serveFolder(update.path()));
@@ -136,7 +124,7 @@ TEST(SyncStoreTest, ReadsOnlyARegularFileAsTheLocalCopy) {
         writeFile(source.file("data/big.pak"), content);
         ASSERT_EQ(runTool({mkupdateBin, source.path(), update.path()}).exitCode, 0);
         std::filesystem::create_directories(fsPath(game.file("data")));
-        ASSERT_TRUE(c.plant(game.file("data/big.pak")));
+        ASSERT_TRUE(plant(game.file("data/big.pak")));
 
         ChildProcess child({runegateSyncBin, game.path(), server.url("/")}, logs.file("out"), logs.file("err"));
         EXPECT_TRUE(endsWithin(child, std::chrono::seconds(60))) << "the run hung";
