@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include "core/platform/utf16.h"
+#else
 #include <unistd.h>
 #endif
 
@@ -124,6 +128,19 @@ TEST_F(RemovalTest, KeepsEveryFileTheLauncherDidNotPutThere) {
         EXPECT_NE(log().find(line), std::string::npos) << line << "\n" << log();
 }
 
+// A file renamed in letter case only is one file on Windows: the old name's removal must not
+// take the file the manifest names now.
+TEST_F(RemovalTest, ARenameInLetterCaseKeepsTheFile) {
+    auto first = placeFirstBuild({{"Data/Map.dat", "the map"}});
+    auto second = run({publish("data/map.dat", "the map")}, {listed(first[0])});
+    ASSERT_FALSE(second.error) << second.error->text();
+    EXPECT_EQ(readFile(game.file("data/map.dat")), "the map");
+    EXPECT_EQ(second.removed, windowsNaming() ? 0 : 1);  // elsewhere two files, the old one gone
+    auto third = run({publish("data/map.dat", "the map")}, {listed(first[0])});
+    EXPECT_EQ(third.count, 0);
+    EXPECT_EQ(readFile(game.file("data/map.dat")), "the map");
+}
+
 #ifndef _WIN32  // Wine makes no links
 // A link is never followed, nor removed: neither the link at a listed path nor a linked folder
 // on the way, even when what it leads to is the very file the launcher placed.
@@ -165,30 +182,56 @@ TEST_F(RemovalTest, RemovesNothingWhenTheRunFails) {
     EXPECT_FALSE(fs::exists(fsPath(game.file("old.txt"))));
 }
 
-#ifndef _WIN32
-// Makes the file at path one the system refuses to remove, as Windows refuses a file in use:
-// its folder read-only, or for root (whom that doesn't stop) the file immutable. False when
-// neither can be had here.
-bool makeUnremovable(const std::string& path) {
-    const fs::path folder = fsPath(path).parent_path();
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access(folder.c_str(), W_OK) != 0) return true;
-    fs::permissions(folder, fs::perms::owner_all);
-    return std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) == 0;
-}
+// Holds the file at path so that the system refuses to remove it, as the running game holds
+// its files: on Windows a handle that shares no deletion; elsewhere its folder read-only, or
+// for root (whom that doesn't stop) the file immutable. Lets go when destroyed.
+class Unremovable {
+public:
+    explicit Unremovable(std::string path) : path_(std::move(path)) {
+#ifdef _WIN32
+        handle_ = CreateFileW(u16(path_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        held_ = handle_ != INVALID_HANDLE_VALUE;
+#else
+        const fs::path folder = fsPath(path_).parent_path();
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        held_ = ::access(folder.c_str(), W_OK) != 0;
+        if (!held_) {
+            fs::permissions(folder, fs::perms::owner_all);
+            held_ = std::system(("chattr +i '" + path_ + "' 2>/dev/null").c_str()) == 0;
+        }
+#endif
+    }
+    ~Unremovable() {
+#ifdef _WIN32
+        if (held_) CloseHandle(handle_);
+#else
+        fs::permissions(fsPath(path_).parent_path(), fs::perms::owner_all);
+        (void)std::system(("chattr -i '" + path_ + "' 2>/dev/null").c_str());
+#endif
+    }
+    Unremovable(const Unremovable&) = delete;
+    Unremovable& operator=(const Unremovable&) = delete;
+    bool held() const { return held_; }
 
-void makeRemovable(const std::string& path) {
-    fs::permissions(fsPath(path).parent_path(), fs::perms::owner_all);
-    (void)std::system(("chattr -i '" + path + "' 2>/dev/null").c_str());
-}
+private:
+    std::string path_;
+    bool held_ = false;
+#ifdef _WIN32
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#endif
+};
 
 // A file that can't be removed is told and counted, and the run still completes.
 TEST_F(RemovalTest, AFileThatCantBeRemovedIsCountedNotFatal) {
     auto first = placeFirstBuild({{"locked/held.dll", "held"}, {"free.txt", "free"}});
     const std::string held = game.file("locked/held.dll");
-    if (!makeUnremovable(held)) GTEST_SKIP() << "no file here can be made one the system won't remove";
-    auto second = run({}, {listed(first[0]), listed(first[1])});
-    makeRemovable(held);
+    SyncResult second;
+    {
+        Unremovable holding(held);
+        if (!holding.held()) GTEST_SKIP() << "no file here can be made one the system won't remove";
+        second = run({}, {listed(first[0]), listed(first[1])});
+    }
     ASSERT_FALSE(second.error) << second.error->text();
     EXPECT_EQ(second.removed, 1);
     EXPECT_EQ(second.removeFailed, 1);
@@ -199,7 +242,6 @@ TEST_F(RemovalTest, AFileThatCantBeRemovedIsCountedNotFatal) {
     EXPECT_TRUE(cached("locked/held.dll"));
     EXPECT_NE(log().find("could not remove locked/held.dll, which left the game: "), std::string::npos) << log();
 }
-#endif
 
 }  // namespace
 }  // namespace runegate
