@@ -1,6 +1,7 @@
 #include "core/engine/run/removal_step.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "core/engine/run/removal_rules.h"
@@ -57,7 +58,7 @@ RemovalCounts removeDropped(const std::string& root, const Manifest& manifest, L
                             const Transport& transport) {
     RemovalCounts counts;
     if (manifest.Removed.empty()) return counts;
-    const ManifestNames names(manifest.Files);
+    std::optional<ManifestNames> names;  // made for the first file found: mostly none is there
     std::size_t refused = 0;
     std::string firstRefusal;
     for (const RemovedFile& item : manifest.Removed) {
@@ -68,7 +69,8 @@ RemovalCounts removeDropped(const std::string& root, const Manifest& manifest, L
         }
         const std::string& rel = *listed.rel;
         const FoundFile found = lookAt(root, rel);
-        const bool named = found.kind == Found::File && names.names(rel);
+        if (found.kind == Found::File && !names) names.emplace(manifest.Files);
+        const bool named = found.kind == Found::File && names->names(rel);
         const RemovalVerdict verdict = decideRemoval(found, cache.entries().find(rel), item.Hashes, named);
         if (!verdict.remove) {
             if (!verdict.why.empty()) transport.log("kept " + rel + ", which left the game: " + verdict.why);
