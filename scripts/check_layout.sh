@@ -32,6 +32,7 @@ windows_files=(
   'tests/e2e/hold_file.cpp'          # holds a game file open the Windows way
   'tests/support/socket.cpp'         # sockets for the scripted server on either system
   'tests/core/engine/fetch/download_test.cpp'     # a file held open by another handle
+  'tests/core/engine/run/removal_test.cpp'        # a file that left the game held open
   'tests/core/platform/folder_lock_test.cpp'  # a lock held by another process
   'tests/tools/*_windows.cpp'        # the tools started the Windows way under Wine
 )

@@ -48,6 +48,20 @@ bool HashCache::set(std::string_view path, const cacheEntry& entry) {
     return true;
 }
 
+bool HashCache::erase(std::string_view path) {
+    auto row = std::lower_bound(rows_.begin(), rows_.end(), path,
+                                [this](const Row& r, std::string_view p) { return pathOf(r) < p; });
+    if (row != rows_.end() && pathOf(*row) == path) {
+        rows_.erase(row);  // its text stays in paths_, unreferenced: the other rows point into it
+    } else if (auto other = added_.find(path); other != added_.end()) {
+        added_.erase(other);
+    } else {
+        return false;
+    }
+    matchesFile_ = false;
+    return true;
+}
+
 cacheEntry& HashCache::operator[](std::string_view path) {
     matchesFile_ = false;
     if (cacheEntry* found = findEntry(path)) return *found;

@@ -42,6 +42,8 @@ public:
 
     // Sets path's entry; true when that changed the cache.
     bool set(std::string_view path, const cacheEntry& entry);
+    // Drops path's entry; true when there was one (the cache then counts as changed).
+    bool erase(std::string_view path);
     // path's entry, added empty if there was none; the cache counts as changed.
     cacheEntry& operator[](std::string_view path);
     void clear();

@@ -12,7 +12,8 @@
 //    "packs":"gear1 min=16384 avg=65536 max=262144 threshold=1048576",
 //    "bundles":["<sha-256 hex>", …],
 //    "mirrors":["https://mirror.example.org/update/", …],
-//    "signed":"<key id>","channel":"live"}
+//    "signed":"<key id>","channel":"live",
+//    "removed":[{"p":"system/old.dll","h":["<sha-256 hex>", …],"n":1}, …]}
 // ("packs", when present, says that the gzip copies of big files are packs of members with
 // an index each: core/store/. "bundles" names bundle files of small files' gzip copies; a file
 // entry's "b" is the index of its bundle in that list and "bo" the offset of its member there,
@@ -24,6 +25,12 @@
 // (core/signing/signed_document.h). "channel", in a signed manifest, names the channel it
 // is for: a launcher refuses one for another channel than the folder's (none: the default).
 // mkupdate keeps a folder's channel in its unsigned builds too, which launchers ignore.
+// "removed" lists the paths that earlier builds of the folder named and this one does not:
+// "h" every version of it that those builds named, "n" how many builds have listed it so far
+// (mkupdate's count, to drop it after a while). A launcher removes the file at such a path
+// only when it is one it put in place or checked at one of those versions. Launchers that
+// predate it skip the member; this one reads a value that is not a list as no list, and drops
+// an item that is no object or has a member of the wrong type (it removes nothing for it).
 //
 // news.json:
 //   [{"date":"12 Dec","title":"Winter event","text":"…","channel":"live"}, …]
@@ -79,6 +86,15 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
+// A path that left the game: what "removed" says of it.
+struct RemovedFile {
+    std::string Path;                 // p: relative to the game folder, "/" separated
+    std::vector<std::string> Hashes;  // h: the SHA-256 of the versions earlier builds named
+    std::int64_t Builds = 0;          // n: builds that have listed it, this one included
+
+    bool operator==(const RemovedFile&) const = default;
+};
+
 struct Manifest {
     std::string Generated;                // generated
     std::optional<UpdaterInfo> Updater;   // updater
@@ -89,6 +105,7 @@ struct Manifest {
     std::vector<std::string> Bundles;     // bundles: the bundle files' SHA-256, in hex
     std::vector<std::string> Mirrors;     // mirrors: further addresses of this folder
     std::string Channel;                  // channel: what the signed manifest is for; empty: the default
+    std::vector<RemovedFile> Removed;     // removed: paths that left the game
 
     bool operator==(const Manifest&) const = default;
 };

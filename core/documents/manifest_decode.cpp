@@ -40,7 +40,7 @@ constexpr json::Member<FileEntry> kFileMembers[] = {
     json::integerMember("bo", &FileEntry::BundleOffset),
 };
 
-enum class DocumentMember { Generated, Updater, Settings, Files, Signed, Store, Mirrors, Channel, Bundles };
+enum class DocumentMember { Generated, Updater, Settings, Files, Signed, Store, Mirrors, Channel, Bundles, Removed };
 
 struct DocumentName {
     std::string_view name;
@@ -57,6 +57,7 @@ constexpr DocumentName kDocumentMembers[] = {
     {"mirrors", DocumentMember::Mirrors},
     {"channel", DocumentMember::Channel},
     {"bundles", DocumentMember::Bundles},
+    {"removed", DocumentMember::Removed},
 };
 
 class ManifestDecoder {
@@ -72,10 +73,13 @@ public:
         case Where::Updater: return selectSlot(kUpdaterMembers, *out_.Updater, name);
         case Where::Settings: return selectSlot(kSettingsMembers, out_.Settings, name);
         case Where::File: return selectSlot(kFileMembers, out_.Files.back(), name);
+        case Where::RemovedItem: return removedKey(name);
         case Where::Top:
         case Where::Files:
         case Where::Mirrors:
-        case Where::Bundles: break;  // no names outside objects
+        case Where::Bundles:
+        case Where::Removed:
+        case Where::RemovedHashes: break;  // no names outside objects
         }
         return Take::Skip;
     }
@@ -91,6 +95,9 @@ public:
         case Where::Updater: return integerValue(v, "updater");
         case Where::Settings: return memberValue(v);
         case Where::File: return fileMemberValue(v);
+        case Where::Removed: return removedItemValue(v);
+        case Where::RemovedItem: return removedMemberValue(v);
+        case Where::RemovedHashes: return removedHashValue(v);
         }
         return Take::Fail;
     }
@@ -102,7 +109,13 @@ public:
         case Where::Settings:
         case Where::Files:
         case Where::Mirrors:
-        case Where::Bundles: where_ = Where::Document; break;
+        case Where::Bundles:
+        case Where::Removed: where_ = Where::Document; break;
+        case Where::RemovedItem:
+            where_ = Where::Removed;
+            if (removedBad_) out_.Removed.pop_back();
+            break;
+        case Where::RemovedHashes: where_ = Where::RemovedItem; break;
         case Where::File:
             where_ = Where::Files;
             // The entry's path is known only now: members come in any order.
@@ -115,7 +128,9 @@ public:
 
 private:
     // Which object or array the parser is in.
-    enum class Where { Top, Document, Updater, Settings, Files, File, Mirrors, Bundles };
+    enum class Where { Top, Document, Updater, Settings, Files, File, Mirrors, Bundles, Removed, RemovedItem, RemovedHashes };
+    // Which member of a removed item the next value is for.
+    enum class RemovedMember { Path, Hashes, Builds };
 
     template <class Record, std::size_t N>
     Take selectSlot(const json::Member<Record> (&table)[N], Record& record, std::string_view name) {
@@ -167,6 +182,12 @@ private:
             if (v.type != Type::Array) return Take::Skip;
             where_ = Where::Bundles;
             return Take::Enter;
+        case DocumentMember::Removed:
+            // Like the mirrors: a list in a form this launcher does not know removes nothing.
+            out_.Removed.clear();
+            if (v.type != Type::Array) return Take::Skip;
+            where_ = Where::Removed;
+            return Take::Enter;
         case DocumentMember::Updater:
             if (v.type == Type::Null) {
                 out_.Updater.reset();
@@ -208,6 +229,48 @@ private:
         return v.type == Type::String ? Take::Enter : Take::Skip;
     }
 
+    Take removedItemValue(const Value& v) {
+        if (v.type != Type::Object) return Take::Skip;  // no item, so nothing removed for it
+        out_.Removed.emplace_back();
+        removedBad_ = false;
+        where_ = Where::RemovedItem;
+        return Take::Enter;
+    }
+
+    Take removedKey(std::string_view name) {
+        if (json::sameMemberName(name, "p")) removedMember_ = RemovedMember::Path;
+        else if (json::sameMemberName(name, "h")) removedMember_ = RemovedMember::Hashes;
+        else if (json::sameMemberName(name, "n")) removedMember_ = RemovedMember::Builds;
+        else return Take::Skip;
+        return Take::Enter;
+    }
+
+    // A member of the wrong type drops its item when the item ends: an item that can't be read
+    // whole must not remove anything.
+    Take removedMemberValue(const Value& v) {
+        RemovedFile& item = out_.Removed.back();
+        if (v.type == Type::Null) return Take::Enter;
+        if (removedMember_ == RemovedMember::Path && v.type == Type::String) item.Path = *v.text;
+        else if (removedMember_ == RemovedMember::Builds && v.type == Type::Integer) item.Builds = v.integer;
+        else if (removedMember_ == RemovedMember::Hashes && v.type == Type::Array) {
+            item.Hashes.clear();
+            where_ = Where::RemovedHashes;
+        } else {
+            removedBad_ = true;
+            return Take::Skip;
+        }
+        return Take::Enter;
+    }
+
+    Take removedHashValue(const Value& v) {
+        if (v.type == Type::String) {
+            out_.Removed.back().Hashes.emplace_back(*v.text);
+            return Take::Enter;
+        }
+        removedBad_ = true;
+        return Take::Skip;
+    }
+
     // An integer member given something else fails the document once the entry has ended,
     // with the entry named; the first such member of an entry is the one told.
     Take fileMemberValue(const Value& v) {
@@ -236,6 +299,8 @@ private:
     DocumentMember member_ = DocumentMember::Generated;
     json::Slot slot_;
     std::string entryError_;  // what is wrong with the file entry being read, told at its end
+    RemovedMember removedMember_ = RemovedMember::Path;
+    bool removedBad_ = false;  // the removed item being read has a member of the wrong type
     std::string error_;
 };
 

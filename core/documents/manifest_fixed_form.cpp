@@ -96,6 +96,25 @@ bool texts(json::Scanner& in, std::vector<std::string>& out) {
     return in.take(']');
 }
 
+bool removedFile(json::Scanner& in, RemovedFile& out) {
+    return object(in, [&](const std::string& name) -> unsigned {
+        if (name == "p") return read(stringValue(in, out.Path), 1);
+        if (name == "h") return read(texts(in, out.Hashes), 2);
+        if (name == "n") return read(integerValue(in, out.Builds), 4);
+        return 0;
+    });
+}
+
+bool removedFiles(json::Scanner& in, std::vector<RemovedFile>& out) {
+    if (!in.take('[')) return false;
+    in.skipSpace();
+    if (in.literal("]")) return true;
+    do {
+        if (!removedFile(in, out.emplace_back())) return false;
+    } while (in.take(','));
+    return in.take(']');
+}
+
 }  // namespace
 
 std::optional<Manifest> decodeFixedManifest(json::Scanner& in) {
@@ -110,6 +129,7 @@ std::optional<Manifest> decodeFixedManifest(json::Scanner& in) {
         if (name == "mirrors") return read(texts(in, manifest.Mirrors), 64);
         if (name == "channel") return read(stringValue(in, manifest.Channel), 128);
         if (name == "bundles") return read(texts(in, manifest.Bundles), 256);
+        if (name == "removed") return read(removedFiles(in, manifest.Removed), 512);
         return 0;
     });
     if (!ok) return std::nullopt;

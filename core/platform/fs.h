@@ -71,6 +71,9 @@ bool isLink(const std::string& path);
 // below is removed itself, never what it points to. Nothing at path is fine; the first failure
 // is answered after the rest has been tried.
 Status removeTree(const std::string& path);
+// Removes the folder at path when it holds nothing; one that holds anything, or a link (a
+// junction too), is left as it is and fails.
+Status removeEmptyFolder(const std::string& path);
 // Creates the folder and every missing ancestor; an existing folder is fine.
 Status makeDirs(const std::string& path);
 

@@ -154,6 +154,12 @@ Status removeTree(const std::string& path) {
     return removeTreeAt(AT_FDCWD, path, path);
 }
 
+Status removeEmptyFolder(const std::string& path) {
+    if (auto ok = checkPath("remove", path); !ok) return ok;
+    if (::rmdir(path.c_str()) != 0) return sysFail("remove", path);  // a link fails: ENOTDIR
+    return {};
+}
+
 Status makeDirs(const std::string& path) {
     if (auto ok = checkPath("mkdir", path); !ok) return ok;
     std::string partial;

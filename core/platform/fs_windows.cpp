@@ -249,6 +249,17 @@ bool isLink(const std::string& path) {
 
 Status removeTree(const std::string& path) { return removeTreeAt(path); }
 
+Status removeEmptyFolder(const std::string& path) {
+    auto native = nativePath("remove", path);
+    if (!native) return fail(native.error());
+    // RemoveDirectoryW would remove a junction itself: not a folder of the game's.
+    const DWORD attrs = GetFileAttributesW(native->c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+        return sysFail("remove", path, ERROR_DIRECTORY);
+    if (!RemoveDirectoryW(native->c_str())) return sysFail("remove", path);
+    return {};
+}
+
 Status makeDirs(const std::string& path) {
     auto native = nativePath("mkdir", path);
     if (!native) return fail(native.error());

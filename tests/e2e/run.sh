@@ -29,7 +29,8 @@ work="$root/build/e2e"
 
 all_roads=(fresh second_start no_ini no_server file_in_use self_update play one_launcher damaged_same_time store_patch
   server_lights https dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop killed_update
-  signed_self_update signed_rewritten damaged_trust no_room mirror wrong_address skipped_settings operator_windows)
+  signed_self_update signed_rewritten damaged_trust no_room mirror wrong_address skipped_settings operator_windows
+  removed_files)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
@@ -1204,6 +1205,40 @@ road_skipped_settings() {
   close_launcher
   [ "$(compare -metric AE "$road_dir/skipped-beneath.png" "$road_dir/right-beneath.png" null: 2>&1)" != 0 ] ||
     fail "nothing beneath the status line names the skipped settings"
+}
+
+# Files that left the game leave the folder: the launcher removes those it placed, with the
+# folders they leave empty, keeps the one the player edited, and counts the removed ones in its
+# outcome line.
+road_removed_files() {
+  needs_synced
+  copy_game "$work/synced"
+  local source="$road_dir/source" log="$GAME/Runegate.log"
+  cp -a "$work/source" "$source"
+  build() {
+    "$mkupdate" --launcher "$exe" --news "$work/news.json" --server-name "E2E Realm" \
+      --login "127.0.0.1:$port" --game "127.0.0.1:$offline_port" --exe system/l2.exe "$@" \
+      "$source" "$work/www/removed" >/dev/null || fail "mkupdate $* failed"
+  }
+  build
+  rm -r "$source/deep" "$source/sounds/S_00.uax" "$source/system/l2.ini"
+  build --prune
+  [ ! -e "$work/www/removed/files/sounds/S_00.uax.gz" ] || fail "--prune kept the copy of a file that left"
+  printf 'the player likes it so\r\n' >"$GAME/system/l2.ini"
+  write_ini "http://127.0.0.1:$port/removed/"
+  start_launcher
+  await_play usable 60
+  shows_no_error || fail "the status line shows an error ($SHOT)"
+  cp "$SHOT" "$road_dir/removed.png"
+  close_launcher
+  [ ! -e "$GAME/deep" ] || fail "deep/ is left: $(find "$GAME/deep" | head -3)"
+  [ ! -e "$GAME/sounds/S_00.uax" ] || fail "sounds/S_00.uax is left"
+  [ -d "$GAME/sounds" ] || fail "sounds/ went with the file that left"
+  [ "$(cat "$GAME/system/l2.ini")" = $'the player likes it so\r' ] || fail "the player's system/l2.ini was not kept"
+  same_files "$source" || fail "the game folder does not match the update"
+  grep -qF "removed deep/a/b/c/d/e/leaf.dat, which left the game" "$log" || fail "Runegate.log names no removal"
+  grep -qF "kept system/l2.ini, which left the game: changed since" "$log" || fail "Runegate.log names no kept file"
+  grep -qF "Update complete - 2 file(s) removed. Good luck, have fun!" "$log" || fail "the outcome counts no removal"
 }
 
 # ---------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Launchers already in players' hands against what this build writes: runegate-sync of an
 # earlier build syncs folders signed by this build's mkupdate (one key; a key rotation, into a
-# fresh game folder pinned to the new key or trusting on first use), and reads the
+# fresh game folder pinned to the new key or trusting on first use; a manifest that lists
+# files that left the game, which it skips and this build then removes), and reads the
 # Runegate.trust that this build's runegate-sync left after following a rotation (a build
 # that reads the file's second form must take the folder and keep the retired key's line).
 #
@@ -105,6 +106,28 @@ road_trust_file() {
   sync "$new_sync" "$game" "$base/$folder/" --public-key "$key_a"
 }
 
+# A file leaves the game: the earlier build takes the folder that lists it as removed (and
+# keeps the file, knowing no list), and this build, after it in the same game folder, removes it.
+road_removed() {
+  local game="$road_dir/game" folder="removed_$n" src="$road_dir/source"
+  cp -r "$work/source" "$src"
+  printf 'read me' >"$src/readme.txt"
+  build() {
+    "$mkupdate" "$@" "$src" "$www/$folder" >/dev/null || fail "mkupdate $* failed"
+    chmod -R a+rX "$www/$folder"
+  }
+  build --sign "$work/keys/a.key"
+  sync "$old" "$game" "$base/$folder/" --public-key "$key_a"
+  rm "$src/readme.txt"
+  build --sign "$work/keys/a.key" --prune
+  grep -q '"removed":\[' "$www/$folder/manifest.json" || fail "the manifest lists nothing as removed"
+  "$old" --public-key "$key_a" "$game" "$base/$folder/" >"$game.out" 2>&1 || fail "earlier build: exit $? ($(tail -1 "$game.out"))"
+  tail -1 "$game.out" | grep -qE '^(Update complete - |Your game is up to date\.)' || fail "earlier build: $(tail -1 "$game.out")"
+  diff -r "$src" "$game" -x 'Runegate.*' -x readme.txt >/dev/null || fail "earlier build: its files differ from the game's"
+  sync "$new_sync" "$game" "$base/$folder/" --public-key "$key_a"
+  [ ! -e "$game/readme.txt" ] || fail "this build kept the file that left the game"
+}
+
 port=$(free_ports 1)
 base="http://127.0.0.1:$port"
 mkdir -p "$work/server"
@@ -117,7 +140,7 @@ failed=0
 n=0
 for old in "$@"; do
   n=$((n + 1))
-  for road in signed rotated trust_file; do
+  for road in signed rotated trust_file removed; do
     road_dir="$work/$n/$road"
     mkdir -p "$road_dir"
     (road_"$road") >"$road_dir/road.log" 2>&1

@@ -215,9 +215,9 @@ TEST(MkupdateStoreTest, PruneRemovesUnreachedPacksAndTheOldChunkStoreAndNothingR
     ASSERT_EQ(a.Path, "a.pak");
     ASSERT_EQ(manifest->Bundles.size(), 1u);  // small.txt's
     const auto left = filesUnder(update);
-    // .gz copies are never removed.
+    // b.pak's .gz copy goes with it: it left the game.
     EXPECT_EQ(std::set<std::string>(left.begin(), left.end()),
-              (std::set<std::string>{"manifest.json", "files/a.pak.gz", "files/b.pak.gz", "files/small.txt.gz",
+              (std::set<std::string>{"manifest.json", "files/a.pak.gz", "files/small.txt.gz",
                                      packIndexPath(a.Hash), shardedPath("bundles", manifest->Bundles[0])}));
     EXPECT_TRUE(isIndexedPack(update, now, a));
 }

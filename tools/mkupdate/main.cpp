@@ -50,6 +50,13 @@ void printSummary(const Options& options, const Summary& summary) {
     if (options.prune) {
         std::printf("mkupdate: pruned %zu pack indexes, %zu objects of the old chunk store, %zu bundles\n",
                     summary.pruned.packs, summary.pruned.oldObjects, summary.prunedBundles);
+        std::printf("mkupdate: pruned %zu gzip copies under files/ that the manifest no longer names\n",
+                    summary.prunedCopies);
+    }
+    if (summary.removed > 0) {
+        std::printf("mkupdate: %zu files that left the game listed as removed: launchers delete them where they "
+                    "put them (--never-remove keeps a path off the list)\n",
+                    summary.removed);
     }
     const ChannelChoice& channel = summary.channel;
     if (!channel.kept.empty() && channel.channel != channel.kept) {

@@ -63,6 +63,20 @@ void appendFile(std::string& out, const FileEntry& f) {
     out += '}';
 }
 
+void appendRemoved(std::string& out, const std::vector<RemovedFile>& removed) {
+    out += ",\n\"removed\":[";
+    for (std::size_t i = 0; i < removed.size(); ++i) {
+        out += i == 0 ? "\n{" : ",\n{";
+        appendMember(out, "p", removed[i].Path);
+        out += ",\"h\":";
+        appendTexts(out, removed[i].Hashes);
+        out += ',';
+        appendMember(out, "n", removed[i].Builds);
+        out += '}';
+    }
+    out += "\n]";
+}
+
 }  // namespace
 
 std::string encodeManifest(const Manifest& manifest) {
@@ -103,6 +117,7 @@ std::string encodeManifest(const Manifest& manifest) {
         out += ",\n";
         appendMember(out, "channel", manifest.Channel);
     }
+    if (!manifest.Removed.empty()) appendRemoved(out, manifest.Removed);
     out += "}\n";
     return out;
 }

@@ -18,6 +18,7 @@ const char* const usageText =
     "                [--exe REL] [--mirror URL]... [--level N] [--no-store] [--store-threshold N]\n"
     "                [--bundle-threshold N] [--prune] [--sign KEYFILE] [--valid-days N]\n"
     "                [--channel NAME | --change-channel NAME] [--rotate-from OLDKEY]\n"
+    "                [--removed-builds N] [--never-remove REL]...\n"
     "                <game folder> <update folder>\n"
     "       mkupdate keygen <private key file>\n"
     "       mkupdate --help\n"
@@ -73,6 +74,12 @@ const char* const usageText =
     "  --rotate-from OLDKEY also write key-rotation.signed: the old private key's statement that the\n"
     "                       folder is now signed with the --sign key, which launchers that trust\n"
     "                       the old key follow\n"
+    "  --removed-builds N   how many builds list a file that left the game, so that launchers\n"
+    "                       remove it where they put it (default 20; 0: list none); what\n"
+    "                       left before is read from the update folder's manifest.json, so\n"
+    "                       build into the same folder every time\n"
+    "  --never-remove REL   never list this path (or what is under this folder) as removed,\n"
+    "                       for a file players may edit and keep; give it once per path\n"
     "  --help               this text\n"
     "\n"
     "mkupdate keygen writes a new private key (readable by you only) and prints the public key,\n"
@@ -118,6 +125,7 @@ struct NumberSlot {
 std::optional<NumberSlot> numberSlot(Options& o, std::string_view flag) {
     if (flag == "--level") return NumberSlot{&o.level, 0, 9};
     if (flag == "--valid-days") return NumberSlot{&o.validDays, 1, 3650};
+    if (flag == "--removed-builds") return NumberSlot{&o.removedBuilds, 0, 1000};
     return std::nullopt;
 }
 
@@ -140,7 +148,7 @@ std::string* valueSlot(Options& o, std::string_view flag) {
 
 bool takesValue(Options& o, std::string_view flag) {
     return valueSlot(o, flag) || numberSlot(o, flag) || flag == "--mirror" || flag == "--store-threshold" ||
-           flag == "--bundle-threshold";
+           flag == "--bundle-threshold" || flag == "--never-remove";
 }
 
 // Why launchers could not use value as what flag names in the manifest, or nothing.
@@ -153,6 +161,9 @@ std::optional<std::string> manifestValueProblem(std::string_view flag, std::stri
     if (flag == "--mirror" && value.find_first_of("?#") != std::string_view::npos)
         return "--mirror has a query or a fragment (a \"?\" or \"#\" and what follows): launchers add file names "
                "after the address's path, so give the mirror's folder without one";
+    if (flag == "--never-remove" && !CleanRel(value))
+        return "--never-remove wants a path in the game folder, \"/\" between folders (such as system/user.ini), "
+               "not " + quoted(value);
     if (flag == "--exe" && !CleanRel(value))
         return "--exe wants the game executable's path in the game folder, \"/\" between folders (such as "
                "system/l2.exe), not " + quoted(value);
@@ -165,6 +176,8 @@ Taken takeValue(Options& o, std::string_view flag, std::string_view value) {
     if (auto problem = manifestValueProblem(flag, value)) return std::unexpected(*problem);
     if (flag == "--mirror") {
         o.mirrors.emplace_back(value);
+    } else if (flag == "--never-remove") {
+        o.neverRemove.push_back(*CleanRel(value));
     } else if (flag == "--exe") {
         o.settings.GameExe = *CleanRel(value);
     } else if (flag == "--store-threshold") {

@@ -26,6 +26,8 @@ struct Options {
     bool prune = false;    // remove pack indexes and bundles the manifest no longer reaches, and the older store
     std::int64_t storeThreshold = 1 << 20;  // files this big or bigger are packs
     std::int64_t bundleThreshold = 32768;   // files smaller than this go in bundles too; 0: no bundles
+    int removedBuilds = 20;  // how many builds list a path that left the game; 0: none
+    std::vector<std::string> neverRemove;   // paths (or folders) launchers must never remove
     bool help = false;
 };
 

@@ -14,11 +14,13 @@
 #include "core/platform/utc_time.h"
 #include "core/signing/public_key.h"
 #include "tools/mkupdate/bundles.h"
+#include "tools/mkupdate/copy_prune.h"
 #include "tools/mkupdate/folder_channel.h"
 #include "tools/mkupdate/game_files.h"
 #include "tools/mkupdate/manifest_json.h"
 #include "tools/mkupdate/offered_files.h"
 #include "tools/mkupdate/pack_file.h"
+#include "tools/mkupdate/removed_list.h"
 #include "tools/mkupdate/sign_folder.h"
 #include "tools/mkupdate/utf8_paths.h"
 
@@ -79,6 +81,7 @@ struct Plan {
     Offered offered;
     ChannelChoice channel;
     std::vector<std::string> rels;  // the game files to publish
+    std::vector<RemovedFile> removed;  // the paths that left the game
 };
 
 Result<Plan> makePlan(const Options& o, const WarnFn& warn) {
@@ -100,6 +103,9 @@ Result<Plan> makePlan(const Options& o, const WarnFn& warn) {
     if (!rels) return fail(rels.error());
     if (auto ok = checkGameExe(o.gameFolder, o.settings.GameExe, *rels); !ok) return fail(ok.error());
     plan.rels = std::move(*rels);
+    auto removed = removedSinceLastBuild(o, plan.rels);
+    if (!removed) return fail(removed.error());
+    plan.removed = std::move(*removed);
     return plan;
 }
 
@@ -125,6 +131,7 @@ Status writeDocuments(const Options& o, const Plan& plan, const StoreDescription
     manifest.Settings = o.settings;
     manifest.Mirrors = o.mirrors;
     manifest.Channel = plan.channel.channel;
+    manifest.Removed = plan.removed;
     if (plan.signing) manifest.Signed = keyId(plan.signing->key.point);
     if (o.store) manifest.Store = encodeStoreDescription(store);
     if (plan.offered.launcher) manifest.Updater = describeLauncher(*plan.offered.launcher);
@@ -142,6 +149,9 @@ Status prune(const Options& o, const Manifest& manifest, const PackStore& store,
     auto prunedBundles = pruneBundles(o.updateFolder, manifest.Bundles);
     if (!prunedBundles) return fail(prunedBundles.error());
     summary.prunedBundles = *prunedBundles;
+    auto prunedCopies = pruneCopies(o.updateFolder, manifest);
+    if (!prunedCopies) return fail(prunedCopies.error());
+    summary.prunedCopies = *prunedCopies;
     return {};
 }
 
@@ -162,6 +172,7 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     summary.bundles = bundled;
     summary.bundleCount = manifest->Bundles.size();
     summary.channel = plan->channel;
+    summary.removed = manifest->Removed.size();
     if (o.prune) {
         if (auto ok = prune(o, *manifest, store, summary); !ok) return fail(ok.error());
     }

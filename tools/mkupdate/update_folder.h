@@ -25,6 +25,8 @@ struct Summary {
     std::size_t bundleCount = 0;    // bundles the manifest names
     std::size_t prunedBundles = 0;
     ChannelChoice channel;          // the manifest's, and the one it replaced
+    std::size_t removed = 0;        // paths listed as removed
+    std::size_t prunedCopies = 0;   // gzip copies under files/
 };
 
 // Reads and checks everything the options name first (keys, launcher, news, the folder's

@@ -26,4 +26,9 @@ void LocalCache::notePlaced(const std::string& rel, const FileInfo& info, const 
     entries_[rel] = cacheEntry{info.size, info.mtimeNs, hash};
 }
 
+void LocalCache::forget(const std::string& rel) {
+    std::lock_guard lock(mu_);
+    entries_.erase(rel);
+}
+
 }  // namespace runegate

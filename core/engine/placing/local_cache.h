@@ -25,6 +25,8 @@ public:
     HashCache& entries() { return entries_; }
     // Records what the file at rel, just put in place with content hash, looks like.
     void notePlaced(const std::string& rel, const FileInfo& info, const std::string& hash);
+    // Forgets the file at rel, which is gone.
+    void forget(const std::string& rel);
 
 private:
     const std::string& file_;

@@ -12,6 +12,7 @@
 #include "core/engine/progress/add_sizes.h"
 #include "core/engine/run/download_board.h"
 #include "core/engine/run/name_clash.h"
+#include "core/engine/run/removal_step.h"
 #include "core/engine/run/ticker.h"
 #include "core/platform/fs.h"
 
@@ -83,13 +84,21 @@ SyncResult SyncRun::run(const Context& ctx, const Manifest& manifest, bool full)
         return {0, room.error()};
     if (needed->empty()) {
         pruneStaging(settings_.root, {});
-        return {};
+        return removeDroppedAfter({}, manifest);
     }
     const auto downloadStart = std::chrono::steady_clock::now();
     bytesReceived_ = 0;
     SyncResult result = downloadFiles(ctx, tools, *needed, manifest.Bundles);
     transport_.log("fetched " + std::to_string(result.count) + " of " + std::to_string(needed->size()) + " files, " +
                    std::to_string(bytesReceived_.load()) + " bytes received in " + secondsSince(downloadStart));
+    return removeDroppedAfter(std::move(result), manifest);
+}
+
+SyncResult SyncRun::removeDroppedAfter(SyncResult result, const Manifest& manifest) {
+    if (result.error) return result;  // a file not in line yet: nothing goes before the next run
+    const RemovalCounts counts = removeDropped(settings_.root, manifest, cache_, transport_);
+    result.removed = counts.removed;
+    result.removeFailed = counts.failed;
     return result;
 }
 

@@ -54,6 +54,8 @@ private:
     // The downloads are over: the temporaries still noted go, and what is staged for files
     // now in place.
     void tidyUp(const DownloadBoard& board, const std::vector<FileEntry>& needed);
+    // Once every file is in place, the files that left the game go (removal_step.h).
+    SyncResult removeDroppedAfter(SyncResult result, const Manifest& manifest);
 
     RunSettings settings_;
     const Transport& transport_;

@@ -52,6 +52,29 @@ TEST(HashCacheTest, KeepsPathsInByteOrderWhateverOrderTheyCome) {
     EXPECT_NE(sorted, cache);
 }
 
+// A file the engine removed leaves the cache: from the table or from the entries that came out
+// of order, the others found and written as before, and the path welcome back.
+TEST(HashCacheTest, ErasesAnEntryOfEitherKind) {
+    HashCache cache;
+    for (const char* path : {"b", "d", "f", "a", "c"}) cache.set(path, {1, 1, kHash});
+    cache.setMatchesFile(true);
+    EXPECT_TRUE(cache.erase("d"));  // a row of the table
+    EXPECT_FALSE(cache.matchesFile());
+    EXPECT_TRUE(cache.erase("a"));  // one that came out of order
+    EXPECT_FALSE(cache.erase("a"));
+    EXPECT_FALSE(cache.erase("x"));
+    EXPECT_EQ(pathsInOrder(cache), (std::vector<std::string>{"b", "c", "f"}));
+    EXPECT_EQ(cache.find("d"), nullptr);
+    EXPECT_EQ(cache.at("f"), (cacheEntry{1, 1, kHash}));
+    EXPECT_EQ(encodeCache(cache, false), encodeCache(HashCache{{"b", {1, 1, kHash}}, {"c", {1, 1, kHash}},
+                                                               {"f", {1, 1, kHash}}}, false));
+    EXPECT_TRUE(cache.erase("f"));
+    EXPECT_TRUE(cache.set("g", {2, 2, kHash}));
+    EXPECT_TRUE(cache.set("d", {3, 3, kHash}));
+    EXPECT_EQ(pathsInOrder(cache), (std::vector<std::string>{"b", "c", "d", "g"}));
+    EXPECT_EQ(cache.at("g").Size, 2);
+}
+
 TEST(HashCacheTest, HashesReadAndCompareAsTheirText) {
     std::string upper = kHash;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
