@@ -8,7 +8,7 @@
 // goes on through small files while another hashes a big one (a window of a few files left a
 // core idle behind every big file), and bounded in bytes so that the reports lead the hashing
 // by a moment only. The bytes grow with the threads: a bound of 32 MiB in all, a moment for
-// two cores, was two big files on fifteen, and the other thirteen waited behind them.
+// two cores, is a few big files for fifteen, and the other threads waited behind them.
 //
 // Files go to the pool in runs (up to 1 MiB or 64 files; a bigger file alone): handing out
 // and waking a thread for every small file took the hand-out thread longer than the pool
