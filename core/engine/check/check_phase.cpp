@@ -51,9 +51,11 @@ Result<std::vector<FileEntry>> CheckPhase::run(const Context& ctx, const std::ve
             continue;
         }
         std::optional<cacheEntry> known = cached == nullptr ? std::nullopt : std::optional(*cached);
-        checks.examine(i, files[i].Size, [path = joinPath(root_, *rel), entry = files[i], full, known, unusable] {
+        // The entry by address: files outlives the checks, and a copy of it on the hand-out
+        // thread for every file is time the other cores wait for.
+        checks.examine(i, files[i].Size, [path = joinPath(root_, *rel), entry = &files[i], full, known, unusable] {
             if (unusable) return FileCheck{false, std::nullopt};
-            return examineFile(path, entry, full, known ? &*known : nullptr, {});
+            return examineFile(path, *entry, full, known ? &*known : nullptr, {});
         });
     }
     checks.finish();

@@ -12,7 +12,7 @@ CheckPool::~CheckPool() {
         stopping_ = true;
         queue_.clear();
     }
-    changed_.notify_all();
+    jobReady_.notify_all();
     for (auto& t : threads_) t.join();
 }
 
@@ -22,13 +22,15 @@ void CheckPool::give(Job job) {
         queue_.emplace_back(given_++, std::move(job));
         outcomes_.emplace_back();
     }
-    changed_.notify_all();
+    jobReady_.notify_one();
 }
 
-FileCheck CheckPool::take() {
+std::vector<FileCheck> CheckPool::take() {
     std::unique_lock lock(mu_);
-    changed_.wait(lock, [this] { return outcomes_.front().has_value(); });
-    FileCheck outcome = std::move(*outcomes_.front());
+    taking_ = true;
+    oldestReady_.wait(lock, [this] { return outcomes_.front().has_value(); });
+    taking_ = false;
+    std::vector<FileCheck> outcome = std::move(*outcomes_.front());
     outcomes_.pop_front();
     ++taken_;
     return outcome;
@@ -37,15 +39,16 @@ FileCheck CheckPool::take() {
 void CheckPool::work() {
     std::unique_lock lock(mu_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        jobReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         if (stopping_) return;
         auto [number, job] = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
-        FileCheck outcome = job();
+        std::vector<FileCheck> outcome = job();
         lock.lock();
         outcomes_[number - taken_] = std::move(outcome);
-        changed_.notify_all();
+        // Only the oldest outcome lets take() go on.
+        if (taking_ && number == taken_) oldestReady_.notify_one();
     }
 }
 

@@ -1,7 +1,7 @@
 // The checking phase's pool on its own: outcomes come back in the order the jobs were handed
 // out, whatever order they finish in, on many threads or one, and the destructor drops the
 // jobs not started while it lets the running ones finish. The jobs are the tests' own: no
-// file is examined.
+// file is examined. Each job stands for a run of files: job k's run has k % 3 + 1 outcomes.
 
 #include <gtest/gtest.h>
 
@@ -54,10 +54,14 @@ FileCheck outcomeOf(std::size_t k) {
     return check;
 }
 
-FileCheck gaveUp(std::size_t k) { return FileCheck{fail("job " + std::to_string(k) + " waited in vain"), std::nullopt}; }
+// Job k's run: k % 3 + 1 copies of its outcome.
+std::vector<FileCheck> outcomesOf(std::size_t k) { return std::vector<FileCheck>(k % 3 + 1, outcomeOf(k)); }
+
+std::vector<FileCheck> gaveUp(std::size_t k) {
+    return {FileCheck{fail("job " + std::to_string(k) + " waited in vain"), std::nullopt}};
+}
 
 void expectOutcomeOf(const FileCheck& check, std::size_t k) {
-    SCOPED_TRACE("job " + std::to_string(k));
     ASSERT_TRUE(check.observed) << (check.current ? "no outcome" : check.current.error().text());
     EXPECT_EQ(check.observed->Size, static_cast<std::int64_t>(k));
     if (k % 2) {
@@ -67,6 +71,13 @@ void expectOutcomeOf(const FileCheck& check, std::size_t k) {
         ASSERT_TRUE(check.current);
         EXPECT_TRUE(*check.current);
     }
+}
+
+void expectOutcomesOf(const std::vector<FileCheck>& run, std::size_t k) {
+    SCOPED_TRACE("job " + std::to_string(k));
+    ASSERT_FALSE(run.empty());
+    for (const auto& check : run) expectOutcomeOf(check, k);
+    EXPECT_EQ(run.size(), k % 3 + 1);
 }
 
 TEST(CheckPoolTest, OutcomesComeInHandOutOrderWhateverOrderTheJobsFinish) {
@@ -86,12 +97,12 @@ TEST(CheckPoolTest, OutcomesComeInHandOutOrderWhateverOrderTheJobsFinish) {
             Countdown* before = p == order.begin() ? nullptr : &ended[*(p - 1)];
             pool.give([k, before, &ended] {
                 if (before && !before->wait()) return gaveUp(k);
-                FileCheck outcome = outcomeOf(k);
+                auto outcomes = outcomesOf(k);
                 ended[k].down();
-                return outcome;
+                return outcomes;
             });
         }
-        for (std::size_t k = 0; k < n; ++k) expectOutcomeOf(pool.take(), k);
+        for (std::size_t k = 0; k < n; ++k) expectOutcomesOf(pool.take(), k);
     }
 }
 
@@ -105,13 +116,13 @@ TEST(CheckPoolTest, ManyJobsOnManyThreads) {
     for (std::size_t k = 0; k < jobs; ++k) {
         pool.give([k, &ended] {
             if (k % 10 == 0 && k + 1 < jobs && !ended[k + 1].wait()) return gaveUp(k);
-            FileCheck outcome = outcomeOf(k);
+            auto outcomes = outcomesOf(k);
             ended[k].down();
-            return outcome;
+            return outcomes;
         });
-        if (k + 1 - taken >= ahead) expectOutcomeOf(pool.take(), taken++);
+        if (k + 1 - taken >= ahead) expectOutcomesOf(pool.take(), taken++);
     }
-    while (taken < jobs) expectOutcomeOf(pool.take(), taken++);
+    while (taken < jobs) expectOutcomesOf(pool.take(), taken++);
 }
 
 TEST(CheckPoolTest, OneThreadRunsTheJobsOneAtATimeInHandOutOrder) {
@@ -125,11 +136,11 @@ TEST(CheckPoolTest, OneThreadRunsTheJobsOneAtATimeInHandOutOrder) {
             if (running++ != 0) together = true;
             ran.push_back(k);
             --running;
-            return outcomeOf(k);
+            return outcomesOf(k);
         });
     std::vector<std::size_t> handedOut;
     for (std::size_t k = 0; k < jobs; ++k) {
-        expectOutcomeOf(pool.take(), k);
+        expectOutcomesOf(pool.take(), k);
         handedOut.push_back(k);
     }
     EXPECT_EQ(ran, handedOut);
@@ -155,12 +166,12 @@ TEST(CheckPoolTest, DestructorDropsQueuedJobsAndLetsRunningOnesFinish) {
                     started.down();
                     if (dropped.wait()) ++sawDrop;
                     ++finished;
-                    return outcomeOf(r);
+                    return outcomesOf(r);
                 });
             for (int q = 0; q < queued; ++q)
                 pool.give([guard = std::make_shared<Dropped>(&dropped), &queuedRan] {
                     ++queuedRan;
-                    return outcomeOf(0);
+                    return outcomesOf(0);
                 });
             ASSERT_TRUE(started.wait()) << "the pool did not run a job on each thread";
         }
