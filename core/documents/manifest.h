@@ -12,7 +12,8 @@
 //    "packs":"gear1 min=16384 avg=65536 max=262144 threshold=1048576",
 //    "bundles":["<sha-256 hex>", …],
 //    "mirrors":["https://mirror.example.org/update/", …],
-//    "signed":"<key id>","channel":"live"}
+//    "signed":"<key id>","channel":"live",
+//    "next":"https://www.example.com/update-next/"}
 // ("packs", when present, says that the gzip copies of big files are packs of members with
 // an index each: core/store/. "bundles" names bundle files of small files' gzip copies; a file
 // entry's "b" is the index of its bundle in that list and "bo" the offset of its member there,
@@ -24,6 +25,10 @@
 // (core/signing/signed_document.h). "channel", in a signed manifest, names the channel it
 // is for: a launcher refuses one for another channel than the folder's (none: the default).
 // mkupdate keeps a folder's channel in its unsigned builds too, which launchers ignore.
+// "next" (mkupdate --next) is the address of the update folder of the version after this
+// one, published ahead of its release: launchers that are up to date fetch what it adds into
+// Runegate.next. Launchers that predate it skip the member, and this one a value that is not
+// a text.
 //
 // news.json:
 //   [{"date":"12 Dec","title":"Winter event","text":"…","channel":"live"}, …]
@@ -89,6 +94,7 @@ struct Manifest {
     std::vector<std::string> Bundles;     // bundles: the bundle files' SHA-256, in hex
     std::vector<std::string> Mirrors;     // mirrors: further addresses of this folder
     std::string Channel;                  // channel: what the signed manifest is for; empty: the default
+    std::string Next;                     // next: the next version's update folder; empty: none
 
     bool operator==(const Manifest&) const = default;
 };

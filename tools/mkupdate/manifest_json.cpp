@@ -103,6 +103,10 @@ std::string encodeManifest(const Manifest& manifest) {
         out += ",\n";
         appendMember(out, "channel", manifest.Channel);
     }
+    if (!manifest.Next.empty()) {
+        out += ",\n";
+        appendMember(out, "next", manifest.Next);
+    }
     out += "}\n";
     return out;
 }

@@ -12,6 +12,7 @@
 #include "core/engine/progress/add_sizes.h"
 #include "core/engine/run/download_board.h"
 #include "core/engine/run/name_clash.h"
+#include "core/engine/run/staged_take.h"
 #include "core/engine/run/ticker.h"
 #include "core/platform/fs.h"
 
@@ -74,6 +75,10 @@ SyncResult SyncRun::run(const Context& ctx, const Manifest& manifest, bool full)
     CheckPhase check(settings_.root, cache_.entries(), settings_.checkThreads, settings_.report);
     auto needed = check.run(ctx, manifest.Files, full);
     if (!needed) return {0, needed.error()};
+    // What a pre-download of this version staged is put in place before anything is fetched.
+    const std::size_t checked = needed->size();
+    *needed = takeStaged(*needed, placer, cache_, transport_);
+    const int taken = static_cast<int>(checked - needed->size());
     std::int64_t neededBytes = 0;
     for (const auto& f : *needed) neededBytes = addSizes(neededBytes, f.GzSize);
     transport_.log(std::string(full ? "full check: " : "check: ") + std::to_string(manifest.Files.size()) +
@@ -83,13 +88,14 @@ SyncResult SyncRun::run(const Context& ctx, const Manifest& manifest, bool full)
         return {0, room.error()};
     if (needed->empty()) {
         pruneStaging(settings_.root, {});
-        return {};
+        return {taken, std::nullopt};
     }
     const auto downloadStart = std::chrono::steady_clock::now();
     bytesReceived_ = 0;
     SyncResult result = downloadFiles(ctx, tools, *needed, manifest.Bundles);
     transport_.log("fetched " + std::to_string(result.count) + " of " + std::to_string(needed->size()) + " files, " +
                    std::to_string(bytesReceived_.load()) + " bytes received in " + secondsSince(downloadStart));
+    result.count += taken;
     return result;
 }
 
