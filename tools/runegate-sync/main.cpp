@@ -209,10 +209,10 @@ bool prepareNext(Engine& engine, const Manifest& current, const Context& ctx) {
         std::cout << "The next update was not prepared: " << next.error().text() << std::endl;
         return false;
     }
-    SyncResult staged = engine.PreDownload(ctx, current, *next, std::numeric_limits<std::int64_t>::max(), report);
+    PreDownloadResult staged = engine.PreDownload(ctx, current, *next, std::numeric_limits<std::int64_t>::max(), report);
     display->finish();
-    if (staged.error) {
-        std::cout << "The next update was not prepared: " << staged.error->text() << std::endl;
+    if (staged.run.error) {
+        std::cout << "The next update was not prepared: " << staged.run.error->text() << std::endl;
         return false;
     }
     std::cout << "The next update is prepared: its new files wait in Runegate.next for its release." << std::endl;

@@ -1,5 +1,6 @@
 #include "core/engine/api/engine.h"
 
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -7,6 +8,7 @@
 #include "core/engine/documents/document_fetch.h"
 #include "core/engine/fetch/launcher_download.h"
 #include "core/engine/placing/next_folder.h"
+#include "core/engine/progress/add_sizes.h"
 #include "core/engine/run/next_plan.h"
 #include "core/engine/run/sync_run.h"
 #include "core/engine/transport/address_list.h"
@@ -81,20 +83,26 @@ Result<Manifest> Engine::FetchNextManifest(const Context& ctx, const Manifest& c
     return manifest;
 }
 
-SyncResult Engine::PreDownload(const Context& ctx, const Manifest& current, const Manifest& next, std::int64_t bound,
-                               ProgressFn report) {
+PreDownloadResult Engine::PreDownload(const Context& ctx, const Manifest& current, const Manifest& next,
+                                      std::int64_t bound, ProgressFn report) {
     std::lock_guard lock(state_->run);
     state_->downloadRate.setRate(DownloadLimit);
     const std::string folder = joinPath(Root, nextFolderName);
     const Manifest staging = nextStaging(current, next, bound);
+    std::int64_t leftOut = 0;
+    for (const FileEntry& f : nextStaging(current, next, std::numeric_limits<std::int64_t>::max()).Files)
+        leftOut = addSizes(leftOut, f.Size);
     std::set<std::string> keep;
-    for (const FileEntry& f : staging.Files) keep.insert(f.Path);
+    for (const FileEntry& f : staging.Files) {
+        keep.insert(f.Path);
+        leftOut -= f.Size;
+    }
     pruneNextFolder(folder, keep);
     if (staging.Files.empty()) {
         (void)removeTree(folder);
-        return {};
+        return {{}, leftOut};
     }
-    if (auto made = makeDirs(folder); !made) return {0, Error::wrap("next version: ", made.error())};
+    if (auto made = makeDirs(folder); !made) return {{0, Error::wrap("next version: ", made.error())}, leftOut};
     const Transport transport = state_->transport(*this);
     const std::string address = current.Next;
     const std::vector<std::string> noMirrors;
@@ -103,7 +111,7 @@ SyncResult Engine::PreDownload(const Context& ctx, const Manifest& current, cons
     LocalCache cache(cacheFile);
     StagingRoom room;
     RunSettings settings{folder, CheckThreads, Transfers, RetryWait, state_->freeSpace, std::move(report)};
-    return SyncRun(std::move(settings), transport, sources, cache, room).run(ctx, staging, false);
+    return {SyncRun(std::move(settings), transport, sources, cache, room).run(ctx, staging, false), leftOut};
 }
 
 Status Engine::DownloadUpdater(const Context& ctx, const Manifest& manifest, const std::string& dest,

@@ -21,6 +21,13 @@
 
 namespace runegate {
 
+// How a pre-download of the next version ended: its run (the files it staged, or why it
+// failed), and the bytes of the files that the bound left for the release to fetch.
+struct PreDownloadResult {
+    SyncResult run;
+    std::int64_t leftOut = 0;
+};
+
 class Engine {
 public:
     std::string Root;                       // the game folder
@@ -86,8 +93,8 @@ public:
     // staged earlier are kept, and what next doesn't need goes. A later Sync takes what is
     // staged instead of fetching it. One run (Sync or this) at a time; cancel ctx to end it.
     // report (may be empty) hears this run's progress in OnProgress's place.
-    SyncResult PreDownload(const Context& ctx, const Manifest& current, const Manifest& next, std::int64_t bound,
-                           ProgressFn report);
+    PreDownloadResult PreDownload(const Context& ctx, const Manifest& current, const Manifest& next,
+                                  std::int64_t bound, ProgressFn report);
 
     // Fetches the launcher the manifest offers into dest and verifies it. onProgress (may
     // be empty) hears the bytes received so far and the expected size.
