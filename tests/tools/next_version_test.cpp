@@ -47,12 +47,13 @@ protected:
         (void)removeFile(keys.file("sync.log"));
         return runTool(argv);
     }
-    // The bytes the last run received for game files, as its log counts them.
+    // The bytes the last download phase of the last sync received, as its log counts them.
     std::int64_t bytesReceived() {
         const std::string log = readFile(keys.file("sync.log"));
-        std::smatch m;
-        if (!std::regex_search(log, m, std::regex("fetched \\d+ of \\d+ files, (\\d+) bytes received"))) return 0;
-        return std::stoll(m[1]);
+        const std::regex line("fetched \\d+ of \\d+ files, (\\d+) bytes received");
+        std::int64_t last = 0;
+        for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) last = std::stoll((*it)[1]);
+        return last;
     }
     // The paths requested since the count `from`, without the documents.
     std::vector<std::string> fileRequestsSince(std::size_t from) {
@@ -110,6 +111,26 @@ TEST_F(NextVersionTest, ReleaseTakesWhatThePreDownloadStaged) {
     EXPECT_GT(bytesReceived(), 0);
     EXPECT_LT(bytesReceived(), 1000);  // "small 3" compressed, not the big file
     EXPECT_FALSE(statPath(game.file("Runegate.next"))) << "a manifest without a next version needs nothing staged";
+}
+
+// A big file the next version changes a little is patched from the game's own copy, which
+// stays as it is: the pre-download fetches the changed chunks, not the whole file.
+TEST_F(NextVersionTest, PreDownloadPatchesFromTheGameFile) {
+    std::string changed = big1;
+    for (std::size_t i = 0; i < 4096; ++i) changed[changed.size() / 2 + i] ^= 0x5a;
+    Files v2small = v1;
+    v2small["data/big.bin"] = changed;
+    publish("next", v2small);
+    publish("cur", v1, {"--next", address("next")});
+    ASSERT_EQ(sync(false).exitCode, 0);
+    ToolRun prepared = sync(true);
+    ASSERT_EQ(prepared.exitCode, 0) << prepared.out;
+    EXPECT_EQ(readFile(game.file("Runegate.next/data/big.bin")), changed);
+    expectGame(v1);
+    const auto gz = statPath(folder("next") + "/files/data/big.bin.gz");
+    ASSERT_TRUE(gz);
+    EXPECT_GT(bytesReceived(), 0);
+    EXPECT_LT(bytesReceived(), gz->size / 4) << "the whole copy was fetched";
 }
 
 // Every staged file is checked again at the release: one changed on disk is fetched instead,

@@ -110,7 +110,8 @@ PreDownloadResult Engine::PreDownload(const Context& ctx, const Manifest& curren
     const std::string cacheFile = joinPath(folder, "Runegate.cache");  // LocalCache keeps a reference
     LocalCache cache(cacheFile);
     StagingRoom room;
-    RunSettings settings{folder, CheckThreads, Transfers, RetryWait, state_->freeSpace, std::move(report)};
+    // Packs are patched from the game's own files, which the pre-download only reads.
+    RunSettings settings{folder, CheckThreads, Transfers, RetryWait, state_->freeSpace, std::move(report), Root};
     return {SyncRun(std::move(settings), transport, sources, cache, room).run(ctx, staging, false), leftOut};
 }
 
