@@ -1,7 +1,9 @@
 #include "cmd/Runegate/app/next_update.h"
 
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/ui_state.h"
