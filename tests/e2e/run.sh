@@ -330,6 +330,12 @@ DownloadLimit=
 ; Optional - further addresses that serve the same folder, tried in order when
 ; UpdateUrl fails; separated by spaces or commas. Example:
 ; MirrorUrls=https://mirror.example.org/update/ https://cdn.example.net/update/
+
+; Optional - the most disk space, in MB, that the next update may take when the server
+; offers it ahead of its release: it downloads while you play, and installs in moments
+; on the day. Empty: 4096. 0: don't download it ahead. Example:
+; NextUpdateSpace=4096
+NextUpdateSpace=
 EOF
   cmp "$road_dir/expected.ini" "$GAME/Runegate.ini" || fail "Runegate.ini differs from the default text"
   [ "$(log_since "$mark" | wc -l)" -eq 0 ] || fail "requests were made without an update address"
