@@ -12,10 +12,15 @@
 #           curl fetching their .gz four at a time (--parallel --parallel-max 4, keep-alive)
 #   server  mkupdate of the big file's folder and of the small files' folder, with the store
 #           and with --no-store: the update folder's size (du -b) and mkupdate's time
+#   next    the big file as a change of a small game (a new file of --mib MiB): its release
+#           after a pre-download (runegate-sync --prepare-next against the folder that names the
+#           next version, then the next version published as the current one) against the plain
+#           update of the same change; the release's time to the end of the run (PLAY) and its
+#           requests and bytes, with a small file changed after the pre-download
 # Every run is checked outside its timing: the engine exits 0 with its success line, the files
 # equal the source (cmp, diff -r), the baselines' files inflate to the source.
 #
-# usage: bench/rtt.sh [--case fresh|insert|small|server]... [--mib M] [--files N]
+# usage: bench/rtt.sh [--case fresh|insert|small|server|next]... [--mib M] [--files N]
 #                     [--engine PATH] [--no-cap] [--mbit 100] [--delay-ms 25]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,7 +42,7 @@ while [ $# -gt 0 ]; do
 done
 [ ${#cases[@]} -gt 0 ] || cases=(server fresh small insert)
 for c in "${cases[@]}"; do
-  case "$c" in fresh|insert|small|server) ;; *) echo "unknown case $c" >&2; exit 2 ;; esac
+  case "$c" in fresh|insert|small|server|next) ;; *) echo "unknown case $c" >&2; exit 2 ;; esac
 done
 wants() { [[ " ${cases[*]} " == *" $1 "* ]]; }
 
@@ -115,7 +120,7 @@ publish() {
 }
 
 # The big file: 64 KiB blocks, half random bytes and half text, so that gzip keeps about 55 %.
-if wants fresh || wants insert || wants server; then
+if wants fresh || wants insert || wants server || wants next; then
   big_archive "$work/big/archive.pak" "$mib"
   publish "$work/big" "$work/www/big"
   big_store_s=$published_s
@@ -209,6 +214,44 @@ PY
     body=$(awk '{ b += $3 } END { print b + 0 }' "$log")
     printf '  %-9s runegate-sync %.2f s; %s; body %.3f %% of the .gz (%s)\n' "$name" "$e" "$(traffic)" \
       "$(echo "100 * $body / $gz" | bc -l)" "$(by_folder)"
+  done < <(links)
+  rm -rf "$work/player"
+fi
+if wants next; then
+  # v1: a small game; v2: the big file added and a small file changed; v3: v2 with one more
+  # small change after the pre-download.
+  for v in 1 2 3; do mkdir -p "$work/v$v/system"; done
+  small_files "$work/v1/system" 200
+  cp -a "$work/v1/." "$work/v2/" && ln "$work/big/archive.pak" "$work/v2/archive.pak"
+  printf 'changed in v2\n' >>"$work/v2/system/d000/f00000.dat"
+  cp -a "$work/v2/." "$work/v3/"
+  printf 'changed after the pre-download\n' >>"$work/v3/system/d001/f00199.dat"
+  echo "next: v1 $(du -sb "$work/v1" | cut -f1) bytes; the change a new file of $mib MiB and a small file;" \
+    "one more small file changed after the pre-download; ${delay_ms} ms each way"
+  publish "$work/v3" "$work/www/plain"
+  while read -r name link; do
+    # The plain update from v1 to v3.
+    rm -rf "$work/player" && cp -a "$work/v1" "$work/player"
+    plain=$(engine_run "$work/player" "http://127.0.0.1:$link/plain/" 3)
+    same_folder "$work/v3" "$work/player"
+    plain_traffic=$(traffic)
+    # The pre-download of v2, named by v1's folder, then v3 released into that folder.
+    publish "$work/v2" "$work/www/coming"
+    publish "$work/v1" "$work/www/live" --next "http://127.0.0.1:$link/coming/"
+    rm -rf "$work/player" && cp -a "$work/v1" "$work/player"
+    : >"$log"
+    t0=$(now)
+    "$engine" --prepare-next "$work/player" "http://127.0.0.1:$link/live/" >"$work/engine.out" 2>&1 ||
+      die "runegate-sync --prepare-next failed: $(tail -1 "$work/engine.out")"
+    pre=$(since "$t0") pre_traffic=$(traffic)
+    publish "$work/v3" "$work/www/live"
+    release=$(engine_run "$work/player" "http://127.0.0.1:$link/live/" 3)
+    same_folder "$work/v3" "$work/player"
+    [ ! -e "$work/player/Runegate.next" ] || die "next: Runegate.next left after the release"
+    printf '  %-9s plain update %.2f s (%s)\n' "$name" "$plain" "$plain_traffic"
+    printf '  %-9s pre-download %.2f s (%s)\n' "" "$pre" "$pre_traffic"
+    printf '  %-9s release %.2f s (%s; %s), ratio to the plain update %sx\n' "" "$release" "$(traffic)" \
+      "$(by_folder)" "$(ratio "$release" "$plain")"
   done < <(links)
   rm -rf "$work/player"
 fi

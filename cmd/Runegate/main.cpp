@@ -56,6 +56,7 @@ int main() {
     launcher.log = std::make_shared<RunLog>(joinWindowsPath(launcher.exeDir, "Runegate.log"));
     logStart(launcher.log.get(), "Runegate", launcher.exeDir + (updated ? " (after a self-update)" : ""));
     launcher.downloadLimit = configuredDownloadLimit(ini);
+    launcher.nextUpdateSpace = configuredNextUpdateSpace(ini);
     const std::vector<SkippedSetting> skipped = skippedSettings(ini);
     for (const SkippedSetting& setting : skipped) launcher.log->write(setting.line);
     launcher.skippedSettingsNote = skippedSettingsNote(skipped);

@@ -13,7 +13,8 @@
 //    "bundles":["<sha-256 hex>", …],
 //    "mirrors":["https://mirror.example.org/update/", …],
 //    "signed":"<key id>","channel":"live",
-//    "removed":[{"p":"system/old.dll","h":["<sha-256 hex>", …],"n":1}, …]}
+//    "removed":[{"p":"system/old.dll","h":["<sha-256 hex>", …],"n":1}, …],
+//    "next":"https://www.example.com/update-next/"}
 // ("packs", when present, says that the gzip copies of big files are packs of members with
 // an index each: core/store/. "bundles" names bundle files of small files' gzip copies; a file
 // entry's "b" is the index of its bundle in that list and "bo" the offset of its member there,
@@ -31,6 +32,10 @@
 // only when it is one it put in place or checked at one of those versions. Launchers that
 // predate it skip the member; this one reads a value that is not a list as no list, and drops
 // an item that is no object or has a member of the wrong type (it removes nothing for it).
+// "next" (mkupdate --next) is the address of the update folder of the version after this
+// one, published ahead of its release: launchers that are up to date fetch what it adds into
+// Runegate.next. Launchers that predate it skip the member, and this one a value that is not
+// a text.
 //
 // news.json:
 //   [{"date":"12 Dec","title":"Winter event","text":"…","channel":"live"}, …]
@@ -106,6 +111,7 @@ struct Manifest {
     std::vector<std::string> Mirrors;     // mirrors: further addresses of this folder
     std::string Channel;                  // channel: what the signed manifest is for; empty: the default
     std::vector<RemovedFile> Removed;     // removed: paths that left the game
+    std::string Next;                     // next: the next version's update folder; empty: none
 
     bool operator==(const Manifest&) const = default;
 };

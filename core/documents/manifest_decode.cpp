@@ -40,7 +40,7 @@ constexpr json::Member<FileEntry> kFileMembers[] = {
     json::integerMember("bo", &FileEntry::BundleOffset),
 };
 
-enum class DocumentMember { Generated, Updater, Settings, Files, Signed, Store, Mirrors, Channel, Bundles, Removed };
+enum class DocumentMember { Generated, Updater, Settings, Files, Signed, Store, Mirrors, Channel, Bundles, Removed, Next };
 
 struct DocumentName {
     std::string_view name;
@@ -58,6 +58,7 @@ constexpr DocumentName kDocumentMembers[] = {
     {"channel", DocumentMember::Channel},
     {"bundles", DocumentMember::Bundles},
     {"removed", DocumentMember::Removed},
+    {"next", DocumentMember::Next},
 };
 
 class ManifestDecoder {
@@ -148,6 +149,7 @@ private:
         if (member_ == DocumentMember::Signed) slot_ = json::Slot{found->name, &out_.Signed, nullptr};
         if (member_ == DocumentMember::Store) slot_ = json::Slot{found->name, &out_.Store, nullptr};
         if (member_ == DocumentMember::Channel) slot_ = json::Slot{found->name, &out_.Channel, nullptr};
+        if (member_ == DocumentMember::Next) slot_ = json::Slot{found->name, &out_.Next, nullptr};
         return Take::Enter;
     }
 
@@ -167,6 +169,11 @@ private:
         case DocumentMember::Channel: return memberValue(v);
         case DocumentMember::Store:
             // A store described in a form this launcher does not know is no store to it.
+            if (v.type != Type::String) return Take::Skip;
+            return memberValue(v);
+        case DocumentMember::Next:
+            // Likewise: a next version named in another form is none.
+            out_.Next.clear();
             if (v.type != Type::String) return Take::Skip;
             return memberValue(v);
         case DocumentMember::Mirrors:

@@ -130,6 +130,7 @@ std::optional<Manifest> decodeFixedManifest(json::Scanner& in) {
         if (name == "channel") return read(stringValue(in, manifest.Channel), 128);
         if (name == "bundles") return read(texts(in, manifest.Bundles), 256);
         if (name == "removed") return read(removedFiles(in, manifest.Removed), 512);
+        if (name == "next") return read(stringValue(in, manifest.Next), 512);
         return 0;
     });
     if (!ok) return std::nullopt;

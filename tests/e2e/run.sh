@@ -30,7 +30,7 @@ work="$root/build/e2e"
 all_roads=(fresh second_start no_ini no_server file_in_use self_update play one_launcher damaged_same_time store_patch
   server_lights https dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop killed_update
   signed_self_update signed_rewritten damaged_trust no_room mirror wrong_address skipped_settings operator_windows
-  removed_files)
+  removed_files next_version)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
@@ -330,6 +330,12 @@ DownloadLimit=
 ; Optional - further addresses that serve the same folder, tried in order when
 ; UpdateUrl fails; separated by spaces or commas. Example:
 ; MirrorUrls=https://mirror.example.org/update/ https://cdn.example.net/update/
+
+; Optional - the most disk space, in MB, that the next update may take when the server
+; offers it ahead of its release: it downloads while you play, and installs in moments
+; on the day. Empty: 4096. 0: don't download it ahead. Example:
+; NextUpdateSpace=4096
+NextUpdateSpace=
 EOF
   cmp "$road_dir/expected.ini" "$GAME/Runegate.ini" || fail "Runegate.ini differs from the default text"
   [ "$(log_since "$mark" | wc -l)" -eq 0 ] || fail "requests were made without an update address"
@@ -1239,6 +1245,79 @@ road_removed_files() {
   grep -qF "removed deep/a/b/c/d/e/leaf.dat, which left the game" "$log" || fail "Runegate.log names no removal"
   grep -qF "kept system/l2.ini, which left the game: changed since" "$log" || fail "Runegate.log names no kept file"
   grep -qF "Update complete - 2 file(s) removed. Good luck, have fun!" "$log" || fail "the outcome counts no removal"
+}
+
+# The next version published ahead of its release (mkupdate --next): once the game is up to
+# date, the launcher fetches what it adds into Runegate.next while PLAY is usable and says so
+# beneath the status line; PLAY ends that for now and the next start goes on; the game files
+# are not touched. On release the launcher takes every staged file and fetches none.
+# Screenshots: preparing.png and prepared.png (with the line beneath the status cut out as
+# *-beneath.png), released.png.
+road_next_version() {
+  needs_synced
+  local next="$work/source-next" staged
+  rm -rf "$next" && cp -a "$work/source" "$next"
+  head -c $((6 << 20)) /dev/urandom >"$next/system/next-content.dat"
+  printf 'changed for the next version\r\n' >>"$next/system/l2.ini"
+  next_publish() {  # SOURCE FOLDER [more options]
+    "$mkupdate" --launcher "$exe" --news "$work/news.json" --server-name "E2E Realm" \
+      --login "127.0.0.1:$port" --game "127.0.0.1:$offline_port" --exe system/l2.exe "${@:3}" "$1" "$work/www/$2" \
+      >/dev/null || fail "mkupdate failed for $2"
+  }
+  rm -rf "$work/www/next-live" "$work/www/next-coming"
+  next_publish "$next" next-coming
+  # The next folder through nginx's slowed-down port, so that the preparing can be seen.
+  next_publish "$work/source" next-live --next "http://127.0.0.1:$slow_port/next-coming/"
+  copy_game "$work/synced"
+  write_ini "http://127.0.0.1:$port/next-live/"
+  local before; before="$(snapshot "$GAME" | grep -v -e Runegate.cache -e Runegate.next)"
+
+  start_launcher
+  await_play usable 60
+  shows_no_error || fail "the status line shows an error ($SHOT)"
+  # A megabyte of the big new file in: the percentage has moved.
+  arrived() { [ "$(find "$GAME/Runegate.next/system" -name 'next-content.dat*' -size +1M 2>/dev/null | wc -l)" -gt 0 ]; }
+  wait_until 30 arrived || fail "no pre-download under way"
+  snap
+  cp "$SHOT" "$road_dir/preparing.png"
+  beneath "$SHOT" "$road_dir/preparing-beneath.png"
+  # PLAY ends it for now: the game starts at once.
+  click_at 832 490
+  wait_until 20 launcher_ended || fail "the launcher did not exit after PLAY while preparing"
+  wait_until 20 test -s "$GAME/system/probe.txt" || fail "the game did not start while preparing"
+  rm -f "$GAME/system/probe.txt"
+  [ "$(snapshot "$GAME" | grep -v -e Runegate.cache -e Runegate.next)" = "$before" ] || fail "game files changed"
+
+  # The next start goes on and finishes it.
+  start_launcher
+  await_play usable 60
+  wait_until 60 grep -qF "the next update is prepared in Runegate.next" "$GAME/Runegate.log" ||
+    fail "the next update was not prepared (see $GAME/Runegate.log)"
+  # The line that says it is ready reaches past where the percentage ends.
+  ready_shown() { snap && [ "$(convert "$SHOT" -crop 300x18+330+472 +repage -threshold 50% -format '%[fx:mean*w*h]' info:)" != 0 ]; }
+  wait_until 20 ready_shown || fail "the line beneath the status does not say the next update is ready ($SHOT)"
+  cp "$SHOT" "$road_dir/prepared.png"
+  beneath "$SHOT" "$road_dir/prepared-beneath.png"
+  close_launcher
+  [ "$(snapshot "$GAME" | grep -v -e Runegate.cache -e Runegate.next)" = "$before" ] || fail "game files changed"
+  for staged in system/next-content.dat system/l2.ini; do
+    cmp -s "$next/$staged" "$GAME/Runegate.next/$staged" || fail "Runegate.next/$staged is not the next version's"
+  done
+  [ "$(compare -metric AE "$road_dir/preparing-beneath.png" "$road_dir/prepared-beneath.png" null: 2>&1)" != 0 ] ||
+    fail "the line beneath the status line did not change once the next update was prepared"
+
+  # Release day: the next version becomes the current one.
+  next_publish "$next" next-live
+  local mark; mark=$(log_mark)
+  start_launcher
+  await_play usable 60
+  shows_no_error || fail "the status line shows an error after the release ($SHOT)"
+  cp "$SHOT" "$road_dir/released.png"
+  close_launcher
+  same_files "$next" || fail "the game folder does not match the released version"
+  [ "$(requested "$mark" '^/next-live/(files|bundles|packs)/')" -eq 0 ] ||
+    fail "files fetched at release: $(log_since "$mark" | grep -E '/(files|bundles|packs)/' | head -3)"
+  [ ! -e "$GAME/Runegate.next" ] || fail "Runegate.next is left after a release that names no next version"
 }
 
 # ---------------------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 # Launchers already in players' hands against what this build writes: runegate-sync of an
 # earlier build syncs folders signed by this build's mkupdate (one key; a key rotation, into a
 # fresh game folder pinned to the new key or trusting on first use; a manifest that lists
-# files that left the game, which it skips and this build then removes), and reads the
+# files that left the game, which it skips and this build then removes; a folder that names a
+# next version, signed or not), and reads the
 # Runegate.trust that this build's runegate-sync left after following a rotation (a build
 # that reads the file's second form must take the folder and keep the retired key's line).
 #
@@ -52,6 +53,9 @@ publish() {  # publish FOLDER MKUPDATE_OPTIONS...
 publish signed --sign "$work/keys/a.key"
 publish rotated --sign "$work/keys/a.key"
 publish rotated --sign "$work/keys/b.key" --rotate-from "$work/keys/a.key"
+# Folders that name a next version (any address: earlier builds skip the member).
+publish next_signed --sign "$work/keys/a.key" --next "http://127.0.0.1:9/coming/"
+publish next_unsigned --next "http://127.0.0.1:9/coming/"
 chmod -R a+rX "$www"
 
 # sync BINARY GAME URL [OPTIONS...]: runs it, its output in GAME.out; exits the road unless
@@ -75,6 +79,12 @@ road_signed() {
 road_rotated() {
   sync "$old" "$road_dir/pinned_new" "$base/rotated/" --public-key "$key_b"
   sync "$old" "$road_dir/first_use" "$base/rotated/"
+}
+
+road_next() {
+  sync "$old" "$road_dir/pinned" "$base/next_signed/" --public-key "$key_a"
+  sync "$old" "$road_dir/first_use" "$base/next_signed/"
+  sync "$old" "$road_dir/unsigned" "$base/next_unsigned/"
 }
 
 # This build follows the rotation, pinned to the old key; then the earlier one takes a later
@@ -140,7 +150,7 @@ failed=0
 n=0
 for old in "$@"; do
   n=$((n + 1))
-  for road in signed rotated trust_file removed; do
+  for road in signed rotated trust_file removed next; do
     road_dir="$work/$n/$road"
     mkdir -p "$road_dir"
     (road_"$road") >"$road_dir/road.log" 2>&1

@@ -43,14 +43,22 @@ TEST(ConfigTest, MissingIniGetsTheDefaultTextAndReadsBackEmpty) {
               "\n"
               "; Optional - further addresses that serve the same folder, tried in order when\n"
               "; UpdateUrl fails; separated by spaces or commas. Example:\n"
-              "; MirrorUrls=https://mirror.example.org/update/ https://cdn.example.net/update/\n");
+              "; MirrorUrls=https://mirror.example.org/update/ https://cdn.example.net/update/\n"
+              "\n"
+              "; Optional - the most disk space, in MB, that the next update may take when the server\n"
+              "; offers it ahead of its release: it downloads while you play, and installs in moments\n"
+              "; on the day. Empty: 4096. 0: don't download it ahead. Example:\n"
+              "; NextUpdateSpace=4096\n"
+              "NextUpdateSpace=\n");
     EXPECT_EQ(ini, (IniMap{{"updateurl", ""},
                            {"website", ""},
                            {"register", ""},
                            {"loginserver", ""},
                            {"gameserver", ""},
-                           {"downloadlimit", ""}}));
+                           {"downloadlimit", ""},
+                           {"nextupdatespace", ""}}));
     EXPECT_EQ(configuredDownloadLimit(ini), 0);
+    EXPECT_EQ(configuredNextUpdateSpace(ini), std::int64_t{4096} << 20);
     EXPECT_EQ(configuredUpdateURL(ini), "");
 }
 
@@ -110,6 +118,32 @@ TEST(ConfigTest, SkippedSettingsAreNamedWithWhatHappensInstead) {
         EXPECT_EQ(lines, row.lines);
         EXPECT_EQ(skippedSettingsNote(skipped), row.note);
     }
+}
+
+// The room for the next version ahead of its release: a value that is not a whole number of
+// MB keeps the default, and says so.
+TEST(ConfigTest, NextUpdateSpaceIsAWholeNumberOfMB) {
+    const std::string skippedLine = "NextUpdateSpace=2 GB in Runegate.ini: 4096 MB until it is a whole number of MB (0: none).";
+    const struct {
+        const char* value;
+        std::int64_t bytes;
+        bool skipped;
+    } rows[] = {
+        {"", std::int64_t{4096} << 20, false},    {" 512 ", std::int64_t{512} << 20, false},
+        {"0", 0, false},                          {"2 GB", std::int64_t{4096} << 20, true},
+        {"-1", std::int64_t{4096} << 20, true},   {"99999999999999999999", std::int64_t{4096} << 20, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        const IniMap ini{{"nextupdatespace", row.value}};
+        EXPECT_EQ(configuredNextUpdateSpace(ini), row.bytes);
+        const std::vector<SkippedSetting> skipped = skippedSettings(ini);
+        ASSERT_EQ(skipped.size(), row.skipped ? 1u : 0u);
+        if (row.skipped) {
+            EXPECT_EQ(skipped[0].key, "NextUpdateSpace");
+        }
+    }
+    EXPECT_EQ(skippedSettings({{"nextupdatespace", "2 GB"}})[0].line, skippedLine);
 }
 
 TEST(ConfigTest, UnwritableFolderLeavesEveryKeyEmpty) {

@@ -41,7 +41,7 @@ TEST(MkupdateTest, PublishesEveryAcceptedFileSortedWithSizeHashAndGzipCopy) {
     };
     for (const auto& [rel, content] : published) writeFile(joinPath(game, rel), content);
     // Not taken by the launcher, the launcher's own files, names Windows can't hold.
-    std::vector<std::string> refused = {"Runegate.ini", "runegate.exe"};
+    std::vector<std::string> refused = {"Runegate.ini", "runegate.exe", "Runegate.next/system/l2.exe"};
     // Names that only Linux file systems hold.
     if (!windowsNaming())
         refused.insert(refused.end(), {"bad:name.txt", "back\\slash.txt", "not-utf8-\xFF.txt", "system/CON.txt", "dots.",

@@ -110,6 +110,10 @@ TEST(ToolArgumentsTest, EachBadArgumentIsNamedInOneLine) {
         {mkupdateBin, {"--mirror", "https://mirror.example.org/u/?key=1", g, u},
          "--mirror has a query or a fragment (a \"?\" or \"#\" and what follows): launchers add file names after the "
          "address's path, so give the mirror's folder without one"},
+        {mkupdateBin, {"--next", "file:///srv/next/", g, u}, "--next" + web + "\"file:///srv/next/\""},
+        {mkupdateBin, {"--next", "https://www.example.com/next/#v2", g, u},
+         "--next has a query or a fragment (a \"?\" or \"#\" and what follows): launchers add file names after the "
+         "address's path, so give the next version's folder without one"},
         {mkupdateBin, {"--exe", "../l2.exe", g, u}, exe + "\"../l2.exe\""},
         {mkupdateBin, {"--exe", "/system/l2.exe", g, u}, exe + "\"/system/l2.exe\""},
         {mkupdateBin, {"--exe", "system/./l2.exe", g, u}, exe + "\"system/./l2.exe\""},

@@ -118,6 +118,10 @@ std::string encodeManifest(const Manifest& manifest) {
         appendMember(out, "channel", manifest.Channel);
     }
     if (!manifest.Removed.empty()) appendRemoved(out, manifest.Removed);
+    if (!manifest.Next.empty()) {
+        out += ",\n";
+        appendMember(out, "next", manifest.Next);
+    }
     out += "}\n";
     return out;
 }

@@ -19,6 +19,7 @@ const char* const usageText =
     "                [--bundle-threshold N] [--prune] [--sign KEYFILE] [--valid-days N]\n"
     "                [--channel NAME | --change-channel NAME] [--rotate-from OLDKEY]\n"
     "                [--removed-builds N] [--never-remove REL]...\n"
+    "                [--next URL]\n"
     "                <game folder> <update folder>\n"
     "       mkupdate keygen <private key file>\n"
     "       mkupdate --help\n"
@@ -50,6 +51,10 @@ const char* const usageText =
     "  --mirror URL         another address that serves this update folder, tried when the\n"
     "                       launcher's own fails (files only, each checked by its hash);\n"
     "                       give it once per mirror, in the order to try them\n"
+    "  --next URL           the update folder of the next version (an http:// or https:// address,\n"
+    "                       built by mkupdate like this one, signed with the same key and channel\n"
+    "                       when this one is signed): launchers that are up to date fetch what\n"
+    "                       it adds ahead of its release, while their players play\n"
     "  --level N            gzip level of the copies, 0 (no compression, fastest) to 9 (smallest,\n"
     "                       slowest); default 6\n"
     "  --no-store           no packs and no bundles: every copy one gzip member, no packs/\n"
@@ -143,6 +148,7 @@ std::string* valueSlot(Options& o, std::string_view flag) {
     if (flag == "--sign") return &o.signingKey;
     if (flag == "--channel" || flag == "--change-channel") return &o.channel;
     if (flag == "--rotate-from") return &o.rotateFrom;
+    if (flag == "--next") return &o.next;
     return nullptr;
 }
 
@@ -156,7 +162,7 @@ std::optional<std::string> manifestValueProblem(std::string_view flag, std::stri
     if ((flag == "--login" || flag == "--game") && !isHostPort(value))
         return std::string(flag) + " wants HOST:PORT with a port from 1 to 65535 (such as login.example.com:2106), not " +
                quoted(value);
-    if ((flag == "--website" || flag == "--register" || flag == "--mirror") && !isWebAddress(value))
+    if ((flag == "--website" || flag == "--register" || flag == "--mirror" || flag == "--next") && !isWebAddress(value))
         return std::string(flag) + " wants an address starting http:// or https://, not " + quoted(value);
     if (flag == "--mirror" && value.find_first_of("?#") != std::string_view::npos)
         return "--mirror has a query or a fragment (a \"?\" or \"#\" and what follows): launchers add file names "
@@ -164,6 +170,9 @@ std::optional<std::string> manifestValueProblem(std::string_view flag, std::stri
     if (flag == "--never-remove" && !CleanRel(value))
         return "--never-remove wants a path in the game folder, \"/\" between folders (such as system/user.ini), "
                "not " + quoted(value);
+    if (flag == "--next" && value.find_first_of("?#") != std::string_view::npos)
+        return "--next has a query or a fragment (a \"?\" or \"#\" and what follows): launchers add file names "
+               "after the address's path, so give the next version's folder without one";
     if (flag == "--exe" && !CleanRel(value))
         return "--exe wants the game executable's path in the game folder, \"/\" between folders (such as "
                "system/l2.exe), not " + quoted(value);

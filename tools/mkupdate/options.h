@@ -16,6 +16,7 @@ struct Options {
     std::string news;      // copied as news.json when set
     Settings settings;     // only the non-empty ones are written
     std::vector<std::string> mirrors;  // further addresses of the update folder, in order
+    std::string next;  // the next version's update folder, announced ahead of its release
     std::string signingKey;  // private key file; sign the folder when set
     std::string channel;     // named with --channel or --change-channel; empty: the folder's kept one
     bool changeChannel = false;  // --change-channel: the name may replace the folder's kept one

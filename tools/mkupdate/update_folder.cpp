@@ -130,6 +130,7 @@ Status writeDocuments(const Options& o, const Plan& plan, const StoreDescription
     manifest.Generated = utcNow();
     manifest.Settings = o.settings;
     manifest.Mirrors = o.mirrors;
+    manifest.Next = o.next;
     manifest.Channel = plan.channel.channel;
     manifest.Removed = plan.removed;
     if (plan.signing) manifest.Signed = keyId(plan.signing->key.point);

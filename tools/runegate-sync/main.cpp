@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <expected>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,7 +36,7 @@ namespace {
 
 constexpr const char* usage =
     "usage: runegate-sync [--full] [--wait] [--transfers N] [--download-limit KB] [--public-key KEYS]\n"
-    "                     [--mirror URL]... [--log FILE] <game folder> <update address>\n"
+    "                     [--mirror URL]... [--log FILE] [--prepare-next] <game folder> <update address>\n"
     "       runegate-sync --help\n"
     "  <update address>   the update folder's address, starting http:// or https://, as UpdateUrl=\n"
     "                     in Runegate.ini\n"
@@ -52,13 +53,18 @@ constexpr const char* usage =
     "                     held to the key it was signed with\n"
     "  --mirror URL       another address that serves the same update folder, tried in order\n"
     "                     when a request to the update address fails (give it once per mirror)\n"
-    "  --log FILE         append what the run did to FILE, as the launcher does to Runegate.log\n";
+    "  --log FILE         append what the run did to FILE, as the launcher does to Runegate.log\n"
+    "  --prepare-next     once the game is up to date, fetch what the next version (named by the\n"
+    "                     update folder, mkupdate --next) adds into Runegate.next in the game\n"
+    "                     folder, as the launcher does while the player plays: its release then\n"
+    "                     takes those files from there instead of downloading them\n";
 constexpr unsigned mostTransfers = 16;
 
 struct Args {
     bool full = false;
     bool wait = false;  // for another run on the same folder to end, instead of giving up
     bool help = false;
+    bool prepareNext = false;  // pre-download the next version once up to date
     unsigned transfers = 0;  // 0: the engine's default
     std::int64_t downloadLimit = 0;  // bytes per second; 0: no cap
     std::string gameFolder;
@@ -138,6 +144,8 @@ std::expected<Args, std::string> parseArgs(int argc, char** argv) {
             args.full = true;
         } else if (arg == "--wait") {
             args.wait = true;
+        } else if (arg == "--prepare-next") {
+            args.prepareNext = true;
         } else if (arg == "--help" || arg == "-h") {
             args.help = true;
         } else if (takesValue(arg)) {
@@ -181,6 +189,34 @@ std::optional<FolderLock> lockFolder(const Args& args) {
 void logTrouble(const Error& error) {
     std::cerr << "runegate-sync: can't write the log (" << error.text()
               << "); the update goes on without it. Give --log a regular file in a folder that exists." << std::endl;
+}
+
+// The next version's files fetched into Runegate.next after a run that completed; whether
+// that went well (a folder that names no next version has nothing to prepare).
+bool prepareNext(Engine& engine, const Manifest& current, const Context& ctx) {
+    if (current.Next.empty()) {
+        std::cout << "The update folder names no next version: nothing to prepare." << std::endl;
+        return true;
+    }
+    auto display = displayFor(std::cout);
+    auto report = [&](Progress p) {
+        p.Status = "Preparing the next update: " + p.Status;
+        display->report(p, ProgressDisplay::Clock::now());
+    };
+    auto next = engine.FetchNextManifest(ctx, current);
+    if (!next) {
+        display->finish();
+        std::cout << "The next update was not prepared: " << next.error().text() << std::endl;
+        return false;
+    }
+    PreDownloadResult staged = engine.PreDownload(ctx, current, *next, std::numeric_limits<std::int64_t>::max(), report);
+    display->finish();
+    if (staged.run.error) {
+        std::cout << "The next update was not prepared: " << staged.run.error->text() << std::endl;
+        return false;
+    }
+    std::cout << "The next update is prepared: its new files wait in Runegate.next for its release." << std::endl;
+    return true;
 }
 
 }  // namespace
@@ -235,5 +271,6 @@ int main(int argc, char** argv) {
     display->finish();
     std::cout << outcomeText(result, args->full) << std::endl;
     logEnd(engine->Log.get(), outcomeText(result, args->full), start);
-    return result.error ? 1 : 0;
+    if (result.error) return 1;
+    return args->prepareNext && !prepareNext(*engine, *manifest, ctx) ? 1 : 0;
 }

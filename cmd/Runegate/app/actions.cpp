@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cmd/Runegate/app/launcher.h"
+#include "cmd/Runegate/app/next_update.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/app/update_run.h"
 #include "cmd/Runegate/win32/process.h"
@@ -20,6 +21,7 @@ void fullCheck() {
 }
 
 void play(const std::string& gameExe) {
+    stopNextUpdate();  // for now: the next start goes on with it
     if (auto started = startGame(gameExe); !started) {
         errorBox("Runegate", started.error().text());
         return;

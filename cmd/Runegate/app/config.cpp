@@ -1,5 +1,6 @@
 #include "cmd/Runegate/app/config.h"
 
+#include <charconv>
 #include <span>
 
 #include "core/engine/transport/address_list.h"
@@ -28,7 +29,13 @@ const std::string_view defaultIniText =
     "\n"
     "; Optional - further addresses that serve the same folder, tried in order when\n"
     "; UpdateUrl fails; separated by spaces or commas. Example:\n"
-    "; MirrorUrls=https://mirror.example.org/update/ https://cdn.example.net/update/\n";
+    "; MirrorUrls=https://mirror.example.org/update/ https://cdn.example.net/update/\n"
+    "\n"
+    "; Optional - the most disk space, in MB, that the next update may take when the server\n"
+    "; offers it ahead of its release: it downloads while you play, and installs in moments\n"
+    "; on the day. Empty: 4096. 0: don't download it ahead. Example:\n"
+    "; NextUpdateSpace=4096\n"
+    "NextUpdateSpace=\n";
 
 namespace {
 
@@ -83,12 +90,30 @@ std::string configuredPublicKeys(const IniMap& ini) { return value(ini, "publick
 std::vector<std::string> configuredMirrors(const IniMap& ini) { return parseAddresses(value(ini, "mirrorurls")); }
 std::int64_t configuredDownloadLimit(const IniMap& ini) { return rateFromKB(value(ini, "downloadlimit")).value_or(0); }
 
+std::optional<std::int64_t> nextUpdateSpaceFrom(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return defaultNextUpdateSpaceMB << 20;
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    std::int64_t mb = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), mb);
+    if (ec != std::errc() || end != text.data() + text.size() || mb < 0 || mb > (std::int64_t{1} << 40)) return std::nullopt;
+    return mb << 20;
+}
+
+std::int64_t configuredNextUpdateSpace(const IniMap& ini) {
+    return nextUpdateSpaceFrom(value(ini, "nextupdatespace")).value_or(defaultNextUpdateSpaceMB << 20);
+}
+
 // The values are quoted short, so that one setting's line fits beneath the status line.
 std::vector<SkippedSetting> skippedSettings(const IniMap& ini) {
     std::vector<SkippedSetting> skipped;
     if (const std::string limit = value(ini, "downloadlimit"); !rateFromKB(limit))
         skipped.push_back({"DownloadLimit", "DownloadLimit=" + clipped(limit, 24) +
                                                 " in Runegate.ini: no limit until it is in KB/s (2048 for 2 MB/s)."});
+    if (const std::string space = value(ini, "nextupdatespace"); !nextUpdateSpaceFrom(space))
+        skipped.push_back({"NextUpdateSpace", "NextUpdateSpace=" + clipped(space, 24) + " in Runegate.ini: " +
+                                                  std::to_string(defaultNextUpdateSpaceMB) +
+                                                  " MB until it is a whole number of MB (0: none)."});
     for (const std::string& word : unusableAddresses(value(ini, "mirrorurls")))
         skipped.push_back(
             {"MirrorUrls", "Mirror " + clipped(word, 32) + " in Runegate.ini skipped: it needs http:// or https://."});

@@ -3,6 +3,7 @@
 // settings the launcher starts with.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,14 @@ std::vector<std::string> configuredMirrors(const IniMap& ini);
 // The INI value of downloadlimit (KB/s) in bytes per second; 0, no cap, when it is empty, 0 or
 // not a whole number: a mistyped value must not keep the game from updating.
 std::int64_t configuredDownloadLimit(const IniMap& ini);
+
+// The INI value of nextupdatespace (MB) in bytes: the most room the next version's files may
+// take in Runegate.next before its release. Empty, or not a whole number: the default; 0: the
+// next version is not fetched ahead.
+inline constexpr std::int64_t defaultNextUpdateSpaceMB = 4096;
+std::int64_t configuredNextUpdateSpace(const IniMap& ini);
+// The same for one value; none when it is not a whole number of MB.
+std::optional<std::int64_t> nextUpdateSpaceFrom(std::string_view text);
 
 // A setting of the INI file that the functions above skip: a DownloadLimit that is not a
 // whole number, a MirrorUrls word that is no http(s) address.

@@ -54,6 +54,7 @@ struct Launcher {
     std::vector<std::string> mirrors;  // "mirrorurls" of the INI: further addresses of the folder
     std::shared_ptr<RunLog> log;       // Runegate.log beside the launcher; none in tests
     std::int64_t downloadLimit = 0;  // "downloadlimit" of the INI in bytes per second; 0: no cap
+    std::int64_t nextUpdateSpace = 0;  // "nextupdatespace" of the INI in bytes; 0: no pre-download
     std::string skippedSettingsNote;  // beneath the status line: the INI's settings skipped (config.h)
     WindowCalls window;
 

@@ -5,6 +5,7 @@
 
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/news.h"
+#include "cmd/Runegate/app/next_update.h"
 #include "cmd/Runegate/app/self_update.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "core/engine/api/failure_lines.h"
@@ -171,7 +172,10 @@ void updateRun(bool updated, bool full) {
             launcher.log->write("self-update failed, the game files go on: " + handedOver.error().text());
     }
 
-    endRun(engine.Sync(Context::background(), *manifest, full), full, before, start);
+    stopNextUpdate();  // a pre-download of an earlier run must not hold this one up
+    const SyncResult result = engine.Sync(Context::background(), *manifest, full);
+    endRun(result, full, before, start);
+    if (!result.error) startNextUpdate(*manifest);
 }
 
 void applySettings(const Settings& s) {

@@ -21,6 +21,13 @@
 
 namespace runegate {
 
+// How a pre-download of the next version ended: its run (the files it staged, or why it
+// failed), and the bytes of the files that the bound left for the release to fetch.
+struct PreDownloadResult {
+    SyncResult run;
+    std::int64_t leftOut = 0;
+};
+
 class Engine {
 public:
     std::string Root;                       // the game folder
@@ -74,6 +81,20 @@ public:
     // what is missing or differs, up to three attempts each. One run at a time. Once every
     // file is in place, the manifest's settings are kept for KeptSettings.
     SyncResult Sync(const Context& ctx, const Manifest& manifest, bool full);
+
+    // The next version's manifest, from the update folder that current names (Manifest::Next),
+    // held to the keys and the channel trusted for BaseURL but recorded nowhere: the folder's
+    // own manifest stays acceptable.
+    Result<Manifest> FetchNextManifest(const Context& ctx, const Manifest& current);
+
+    // Fetches ahead of its release what next has that the game folder (in line with current)
+    // lacks into the staging folder Runegate.next, each file verified, at most bound bytes of
+    // files, under the download cap and the room rule; game files are not touched. Files
+    // staged earlier are kept, and what next doesn't need goes. A later Sync takes what is
+    // staged instead of fetching it. One run (Sync or this) at a time; cancel ctx to end it.
+    // report (may be empty) hears this run's progress in OnProgress's place.
+    PreDownloadResult PreDownload(const Context& ctx, const Manifest& current, const Manifest& next,
+                                  std::int64_t bound, ProgressFn report);
 
     // Fetches the launcher the manifest offers into dest and verifies it. onProgress (may
     // be empty) hears the bytes received so far and the expected size.

@@ -8,6 +8,7 @@
 #include "core/platform/shown_address.h"
 #include "core/platform/text_reader.h"
 #include "core/signing/signed_document.h"
+#include "core/signing/trust_address.h"
 #include "core/signing/trust_store.h"
 
 namespace runegate {
@@ -88,6 +89,38 @@ Result<Manifest> DocumentFetch::manifest(const Context& ctx) {
     if (!fetched) return fail(fetched.error());
     transport_.log(describe(manifest, sources_.servedBy()));
     return manifest;
+}
+
+// The next version is fetched ahead of its release, so it must pass what the folder's own
+// manifest passes (the keys, the kind, the expiry, the channel), but it is not taken: its
+// serial is neither checked nor recorded, so the current folder stays acceptable, and the
+// files it names are checked against the released manifest again before they are used.
+Result<Manifest> DocumentFetch::nextManifest(const Context& ctx) {
+    sources_.restartDocuments();
+    auto keys = trustedKeys();
+    if (!keys) return fail(keys.error());
+    if (keys->empty()) {
+        // An unsigned folder names an unsigned next one: its files are checked by hash at release.
+        auto response = transport_.getFrom(ctx, sources_.documents(), Request{"manifest.json", timeQuery(), manifestTimeLimit});
+        if (!response) return fail(response.error());
+        LimitReader body(*response->response.body, manifestByteLimit);
+        auto manifest = decodeManifest(body);
+        if (!manifest) return fail(badManifest(manifest.error()));
+        return manifest;
+    }
+    auto fetched = fetchSignedBytes(ctx, "manifest.json", manifestTimeLimit, manifestByteLimit);
+    if (!fetched) return fail(fetched.error());
+    std::lock_guard lock(trust_.trustMu);
+    auto state = readTrust(trust_.trustFile);
+    if (!state) return fail(state.error());
+    const std::string address = trustAddress(trust_.baseURL);
+    auto doc = openValid(fetched->bytes, *keys, "manifest", *state, address, std::time(nullptr));
+    if (!doc) return fail(doc.error());
+    TextReader body(doc->payload);
+    auto decoded = decodeManifest(body);
+    if (!decoded) return fail(badManifest(decoded.error()));
+    if (auto taken = takeManifest(*decoded, address, *state); !taken) return fail(taken.error());
+    return decoded;
 }
 
 Result<std::vector<NewsItem>> DocumentFetch::news(const Context& ctx, const std::string& reference) {

@@ -35,6 +35,9 @@ public:
         : transport_(transport), sources_(sources), trust_(trust) {}
 
     Result<Manifest> manifest(const Context& ctx);
+    // The next version's manifest from this fetch's addresses (the next folder's), held to
+    // the keys and the channel trusted for the update address and recorded nowhere.
+    Result<Manifest> nextManifest(const Context& ctx);
     // reference: where the news lies, relative to the update folder or absolute; empty means "news.json".
     Result<std::vector<NewsItem>> news(const Context& ctx, const std::string& reference);
     // The settings of the last manifest verified from the update address; none when no signed

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/documents/manifest.h"
 #include "core/engine/placing/chunk_staging.h"
@@ -24,6 +25,13 @@ struct FetchTools {
     // The update folder's packs; none when the manifest announces none or a form this engine
     // can't read.
     std::optional<StoreDescription> store;
+    // Where the local copies that packs are patched from lie: empty, the placer's root; for
+    // the next version's pre-download, the game folder, only ever read.
+    std::string seedRoot;
+
+    std::string localCopy(const std::string& rel) const {
+        return joinPath(seedRoot.empty() ? placer.root() : seedRoot, rel);
+    }
 
     // Whether the entry's gzip copy is a pack: a big file of a folder with packs.
     bool packed(const FileEntry& entry) const {

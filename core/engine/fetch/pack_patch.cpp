@@ -33,7 +33,7 @@ bool runsSaveEnough(const std::vector<MemberRun>& runs, std::int64_t gzSize) {
 
 Result<PatchOutcome> PackPatch::patch(const Context& ctx, const std::string& rel, const FileEntry& entry,
                                       const ByteCountFn& onBytes, const ByteCountFn& onPlan) {
-    const std::string target = joinPath(tools_.placer.root(), rel);
+    const std::string target = tools_.localCopy(rel);
     // Only a regular file is a local copy; without one, the whole copy is one request.
     if (!File::openRegular(target)) return PatchOutcome::WholeCopy;
     ChunkStaging staging(tools_.placer.root(), entry.Hash, tools_.staging);
@@ -127,7 +127,7 @@ Result<std::optional<PatchOutcome>> PackPatch::stage(const Context& ctx, const s
 
 Result<PatchOutcome> PackPatch::assemble(const Context& ctx, const std::string& rel, const FileEntry& entry,
                                          const Plan& plan, const ChunkStaging& staging) {
-    auto localFile = File::openRegular(joinPath(tools_.placer.root(), rel));
+    auto localFile = File::openRegular(tools_.localCopy(rel));
     if (!plan.local.empty() && !localFile) return PatchOutcome::WholeCopy;
     ChunkAssembler assembled(plan.chunks, plan.local, localFile ? &*localFile : nullptr, staging);
     auto placed = tools_.placer.placeFile(assembled, rel, entry, localFile ? &*localFile : nullptr);

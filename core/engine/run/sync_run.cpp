@@ -13,6 +13,7 @@
 #include "core/engine/run/download_board.h"
 #include "core/engine/run/name_clash.h"
 #include "core/engine/run/removal_step.h"
+#include "core/engine/run/staged_take.h"
 #include "core/engine/run/ticker.h"
 #include "core/platform/fs.h"
 
@@ -68,13 +69,18 @@ SyncResult SyncRun::run(const Context& ctx, const Manifest& manifest, bool full)
     OnExit saver{[this] { cache_.save(); }};  // the cache is saved however the run ends
     Placer placer(settings_.root, cache_, temporaries_);
     auto store = decodeStoreDescription(manifest.Store);
-    FetchTools tools{transport_, sources_.files(), placer, staging_, store ? std::optional(*store) : std::nullopt};
+    FetchTools tools{transport_, sources_.files(), placer, staging_, store ? std::optional(*store) : std::nullopt,
+                     settings_.seedRoot};
     temporaries_.sweep();  // what a killed run left, before the notes' folder is pruned
     pruneStagingFor(settings_.root, manifest);
     const auto checkStart = std::chrono::steady_clock::now();
     CheckPhase check(settings_.root, cache_.entries(), settings_.checkThreads, settings_.report);
     auto needed = check.run(ctx, manifest.Files, full);
     if (!needed) return {0, needed.error()};
+    // What a pre-download of this version staged is put in place before anything is fetched.
+    const std::size_t checked = needed->size();
+    *needed = takeStaged(*needed, placer, cache_, transport_);
+    const int taken = static_cast<int>(checked - needed->size());
     std::int64_t neededBytes = 0;
     for (const auto& f : *needed) neededBytes = addSizes(neededBytes, f.GzSize);
     transport_.log(std::string(full ? "full check: " : "check: ") + std::to_string(manifest.Files.size()) +
@@ -84,13 +90,14 @@ SyncResult SyncRun::run(const Context& ctx, const Manifest& manifest, bool full)
         return {0, room.error()};
     if (needed->empty()) {
         pruneStaging(settings_.root, {});
-        return removeDroppedAfter({}, manifest);
+        return removeDroppedAfter({taken, std::nullopt}, manifest);
     }
     const auto downloadStart = std::chrono::steady_clock::now();
     bytesReceived_ = 0;
     SyncResult result = downloadFiles(ctx, tools, *needed, manifest.Bundles);
     transport_.log("fetched " + std::to_string(result.count) + " of " + std::to_string(needed->size()) + " files, " +
                    std::to_string(bytesReceived_.load()) + " bytes received in " + secondsSince(downloadStart));
+    result.count += taken;
     return removeDroppedAfter(std::move(result), manifest);
 }
 

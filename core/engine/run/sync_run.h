@@ -32,6 +32,7 @@ struct RunSettings {
     RetryWaitFn retryWait;
     FreeSpaceFn freeSpace;
     ProgressFn report;  // may be empty
+    std::string seedRoot = {};  // where packs find the local copies to patch from; empty: root
 };
 
 class SyncRun {

@@ -169,7 +169,7 @@ TEST_F(HostileUpdateTest, EntriesNamingTheLaunchersOwnFilesAreSkipped) {
 // can't be written, an INI that can't be read.
 TEST_F(HostileUpdateTest, EntriesUnderTheLaunchersOwnNamesAreSkipped) {
     const std::vector<std::string> under = {"Runegate.trust/x", "Runegate.ini/x", "Runegate.exe/x", "Runegate.lock/x",
-                                            "Runegate.trust.tmp/x", "Runegate.old/x/y"};
+                                            "Runegate.trust.tmp/x", "Runegate.old/x/y", "Runegate.next/system/l2.exe"};
     std::vector<FileEntry> files;
     for (const auto& rel : under) files.push_back(publish(rel, "from the server"));
     auto result = run(files);
