@@ -138,7 +138,10 @@ TEST(MkupdateBundleTest, RebuildReusesBundlesAndPruneDropsTheUnnamed) {
     for (const std::string& h : final->Bundles) named.insert(shardedPath("bundles", h));
     for (const std::string& f : filesUnder(elsewhere)) left.insert("bundles/" + f);
     EXPECT_EQ(left, named);
-    EXPECT_EQ(filesUnder(update).size(), 174u + 1);  // the .gz copies and the manifest stay
+    // The .gz copies, their names in copies/ (one per different copy) and the manifest stay.
+    std::set<std::string> copyNames;
+    for (const FileEntry& f : final->Files) copyNames.insert(f.Copy);
+    EXPECT_EQ(filesUnder(update).size(), 174u + copyNames.size() + 1);
 }
 
 // runegate-sync fetches a fresh folder of small files from mkupdate's bundles, from a host
@@ -156,7 +159,8 @@ TEST(MkupdateBundleTest, SyncTakesSmallFilesFromBundles) {
     int bundles = 0, copies = 0;
     for (const auto& r : server.requests()) {
         bundles += r.path.starts_with("/bundles/");
-        copies += r.path.ends_with(".gz");
+        copies += r.path.starts_with("/copies/");
+        EXPECT_FALSE(r.path.starts_with("/files/")) << r.target;
     }
     EXPECT_EQ(bundles, 2);
     EXPECT_EQ(copies, 2);  // the two files past the threshold

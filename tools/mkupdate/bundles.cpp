@@ -36,7 +36,8 @@ Result<std::string> storeBundle(const std::string& updateFolder, const std::stri
 }  // namespace
 
 Result<std::vector<std::string>> writeBundles(const std::string& updateFolder, std::vector<FileEntry>& files,
-                                              std::int64_t threshold, BundleCounts& counts) {
+                                              const std::vector<std::string>& copies, std::int64_t threshold,
+                                              std::int64_t target, BundleCounts& counts) {
     std::vector<std::string> names;
     std::string bundle;
     auto close = [&]() -> Status {
@@ -46,9 +47,10 @@ Result<std::vector<std::string>> writeBundles(const std::string& updateFolder, s
         bundle.clear();
         return {};
     };
-    for (FileEntry& f : files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        FileEntry& f = files[i];
         if (f.Size >= threshold) continue;
-        const std::string gzPath = joinPath(updateFolder, "files/" + f.Path + ".gz");
+        const std::string gzPath = joinPath(updateFolder, copies[i]);
         auto gz = readFileAll(gzPath, f.GzSize, Error(gzPath + ": longer than it was written"));
         if (!gz) return fail(gz.error());
         if (static_cast<std::int64_t>(gz->size()) != f.GzSize) return fail(gzPath + ": shorter than it was written");
@@ -56,7 +58,7 @@ Result<std::vector<std::string>> writeBundles(const std::string& updateFolder, s
         f.BundleOffset = static_cast<std::int64_t>(bundle.size());
         bundle += *gz;
         ++counts.files;
-        if (static_cast<std::int64_t>(bundle.size()) >= bundleTarget) {
+        if (static_cast<std::int64_t>(bundle.size()) >= target) {
             if (auto ok = close(); !ok) return fail(ok.error());
         }
     }

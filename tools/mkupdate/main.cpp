@@ -50,6 +50,14 @@ void printSummary(const Options& options, const Summary& summary) {
     if (options.prune) {
         std::printf("mkupdate: pruned %zu pack indexes, %zu objects of the old chunk store, %zu bundles\n",
                     summary.pruned.packs, summary.pruned.oldObjects, summary.prunedBundles);
+        std::printf("mkupdate: pruned %zu copies\n", summary.prunedCopies);
+    }
+    if (!summary.linkFailure.empty()) {
+        std::fprintf(stderr,
+                     "mkupdate: warning: copies/ could not be hard links of files/ here (%s): it holds a second "
+                     "copy of every file, %lld bytes more to store and upload; build on a file system with hard "
+                     "links (NTFS, ext4...) to store them once\n",
+                     summary.linkFailure.c_str(), static_cast<long long>(summary.copiedBytes));
     }
     const ChannelChoice& channel = summary.channel;
     if (!channel.kept.empty() && channel.channel != channel.kept) {

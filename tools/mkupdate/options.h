@@ -26,6 +26,10 @@ struct Options {
     bool prune = false;    // remove pack indexes and bundles the manifest no longer reaches, and the older store
     std::int64_t storeThreshold = 1 << 20;  // files this big or bigger are packs
     std::int64_t bundleThreshold = 32768;   // files smaller than this go in bundles too; 0: no bundles
+    bool bundleThresholdGiven = false;      // --bundle-threshold was given
+    // --drop-old-layout: no files/, every copy under copies/ or, below the bundles' threshold
+    // (then the store's by default), in a bundle alone
+    bool dropOldLayout = false;
     bool help = false;
 };
 

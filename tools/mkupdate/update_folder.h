@@ -24,6 +24,9 @@ struct Summary {
     BundleCounts bundles;
     std::size_t bundleCount = 0;    // bundles the manifest names
     std::size_t prunedBundles = 0;
+    std::size_t prunedCopies = 0;
+    std::string linkFailure;        // why copies/ could not be links of files/, empty when it could
+    std::int64_t copiedBytes = 0;   // what copies/ holds twice then
     ChannelChoice channel;          // the manifest's, and the one it replaced
 };
 

@@ -67,7 +67,8 @@ SyncResult SyncRun::run(const Context& ctx, const Manifest& manifest, bool full)
     OnExit saver{[this] { cache_.save(); }};  // the cache is saved however the run ends
     Placer placer(settings_.root, cache_, temporaries_);
     auto store = decodeStoreDescription(manifest.Store);
-    FetchTools tools{transport_, sources_.files(), placer, staging_, store ? std::optional(*store) : std::nullopt};
+    FetchTools tools{transport_, sources_.files(), placer, staging_, store ? std::optional(*store) : std::nullopt,
+                     CopyLayout{manifest.Bundles, manifest.Layout == "copies"}};
     temporaries_.sweep();  // what a killed run left, before the notes' folder is pruned
     pruneStagingFor(settings_.root, manifest);
     const auto checkStart = std::chrono::steady_clock::now();
