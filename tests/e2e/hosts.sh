@@ -9,7 +9,8 @@
 # road does so through a mirror, the update address being down, and reads the run's log. The
 # road without ranges also patches a big file of the installed folder. Two roads put Varnish
 # in front of nginx and patch through it: one keyed without the query string (every copy kept
-# for a day), one keeping everything for a day but the manifest and its signature.
+# for a day), one keeping everything for a day but the manifest and its signature; the first
+# again with a folder built without the old layout.
 #
 # usage: tests/e2e/hosts.sh [road...]        every road when none is named
 # Prints "e2e <road>: PASS" or "FAIL: <why>" per road, then "N passed, M failed"; exits
@@ -30,7 +31,7 @@ mkupdate="${MKUPDATE_BIN:-$root/build/native/tools/mkupdate/mkupdate}"
 sync_tool="${RUNEGATE_SYNC_BIN:-$root/build/native/tools/runegate-sync/runegate-sync}"
 work="$root/build/e2e-hosts"
 
-all_roads=(nginx apache lighttpd labelled_gz no_ranges mirror varnish_unkeyed varnish_day)
+all_roads=(nginx apache lighttpd labelled_gz no_ranges mirror varnish_unkeyed varnish_day varnish_dropped)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
@@ -192,14 +193,16 @@ synced_to() {
 }
 
 # Changes three files of the game at $1 whose copies a cache holds, as the update folder at
-# $2 describes them: a small one in a bundle and one fetched on its own (both grow), and the
-# big one, a pack, overwritten in its middle (patched by ranges).
+# $2 describes them: a small one in a bundle and one fetched on its own (without the old
+# layout, another bundled one; both grow), and the big one, a pack, overwritten in its middle
+# (patched by ranges).
 change_three() {
   python3 - "$1" "$2/manifest.json" <<'PY'
 import json, os, sys
 files = json.load(open(sys.argv[2]))["files"]
 bundled = next(f["p"] for f in files if "b" in f)
-alone = next(f["p"] for f in files if "b" not in f and f["s"] < 1 << 20)
+# Without the old layout every file below 1 MiB is bundled: then the last of them.
+alone = next((f["p"] for f in files if "b" not in f and f["s"] < 1 << 20), [f["p"] for f in files if "b" in f][-1])
 big = max(files, key=lambda f: f["s"])["p"]
 for rel in (bundled, alone):
     with open(os.path.join(sys.argv[1], rel), "ab") as f:
@@ -210,7 +213,8 @@ with open(os.path.join(sys.argv[1], big), "r+b") as f:
 PY
 }
 
-# through_cache VCL: an update folder of the road's own behind nginx and Varnish with VCL. An
+# through_cache VCL [OPTION...]: an update folder of the road's own (mkupdate with the options)
+# behind nginx and Varnish with VCL. An
 # empty folder synced through the cache; three files changed whose old copies the cache holds
 # and the folder built again; the installed folder patched through the cache, and another
 # empty one synced, from copies old and new. None of it asks nginx for files/.
@@ -218,14 +222,14 @@ through_cache() {
   local up="$www.$road" backend front
   { read -r backend; read -r front; } < <(free_ports 2)
   cp -r "$work/source" "$road_dir/source"
-  "$mkupdate" "$road_dir/source" "$up" >/dev/null || fail "mkupdate failed"
+  "$mkupdate" "${@:2}" "$road_dir/source" "$up" >/dev/null || fail "mkupdate failed"
   chmod -R a+rX "$up"
   start_nginx "$road_dir/server" "$up" "$backend" || fail "nginx did not start"
   start_varnish "$road_dir/cache" "$backend" "$front" "$1" || fail "varnish did not start"
   local url="http://127.0.0.1:$front/"
   synced_to "$url" "$road_dir/game" "Update complete - $files file(s) updated. Good luck, have fun!"
   change_three "$road_dir/source" "$up" || fail "the files to change are not there"
-  "$mkupdate" "$road_dir/source" "$up" >/dev/null || fail "mkupdate of the patch failed"
+  "$mkupdate" "${@:2}" "$road_dir/source" "$up" >/dev/null || fail "mkupdate of the patch failed"
   chmod -R a+rX "$up"
   synced_to "$url" "$road_dir/game" "Update complete - 3 file(s) updated. Good luck, have fun!"
   synced_to "$url" "$road_dir/fresh" "Update complete - $files file(s) updated. Good luck, have fun!"
@@ -235,6 +239,9 @@ through_cache() {
 
 road_varnish_unkeyed() { through_cache "$vcl_unkeyed"; }
 road_varnish_day() { through_cache "$vcl_day"; }
+# The same without the old layout: the small and mid-sized files only in bundles, a changed one
+# fetched alone by a range of its bundle.
+road_varnish_dropped() { through_cache "$vcl_unkeyed" --drop-old-layout; }
 
 passed=0
 failed=0
