@@ -3,7 +3,8 @@
 
 Folder mode: --files N --mib M spreads M MiB over N files; a hundredth of the files are
 large (2 to 8 MiB at full scale) and hold two thirds of the bytes, the rest are small
-(a few hundred bytes to a few hundred KiB). Single mode: --single MIB writes one file.
+(a few hundred bytes to a few hundred KiB); with --mid, every file is 1 to 200 KiB. Single
+mode: --single MIB writes one file.
 
 Content is built from 16 KiB blocks, chosen like the mix found in game archives:
 incompressible (already packed textures and sounds), low-entropy (tables, meshes),
@@ -70,10 +71,21 @@ def sizes(rng, files, total):
     return out
 
 
-def write_folder(root, files, mib, seed):
+def mid_sizes(rng, files, total):
+    """N sizes of 1 to 200 KiB summing to about total, most of them below the mean."""
+    low, high = 1024, 200 * 1024
+    mean = total / files
+    # u ** k has the mean 1 / (k + 1): k chosen so that the sizes' mean is total / files.
+    k = max(0.0, (high - low) / max(1.0, mean - low) - 1)
+    out = [int(low + (high - low) * rng.random() ** k) for _ in range(files)]
+    scale = total / sum(out)
+    return [min(high, max(low, int(s * scale))) for s in out]
+
+
+def write_folder(root, files, mib, seed, mid=False):
     rng = random.Random(seed)
     content = Content(random.Random(seed + 1))
-    for i, size in enumerate(sizes(rng, files, mib * MIB)):
+    for i, size in enumerate((mid_sizes if mid else sizes)(rng, files, mib * MIB)):
         top = TOPS[i % len(TOPS)]
         folder = f"{top}/{i // (FILES_PER_FOLDER * len(TOPS)):03d}"
         content.write(os.path.join(root, folder, f"{top}{i:05d}.{EXTS[top]}"), size)
@@ -84,13 +96,14 @@ def main():
     p.add_argument("--files", type=int, default=20000)
     p.add_argument("--mib", type=int, default=1536)
     p.add_argument("--single", type=int, metavar="MIB", help="write one file of this size at OUT")
+    p.add_argument("--mid", action="store_true", help="every file 1 to 200 KiB (a folder of mid-sized files)")
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("out")
     a = p.parse_args()
     if a.single:
         Content(random.Random(a.seed)).write(a.out, a.single * MIB)
     else:
-        write_folder(a.out, a.files, a.mib, a.seed)
+        write_folder(a.out, a.files, a.mib, a.seed, a.mid)
 
 
 if __name__ == "__main__":

@@ -17,32 +17,40 @@
 #           next version, then the next version published as the current one) against the plain
 #           update of the same change; the release's time to the end of the run (PLAY) and its
 #           requests and bytes, with a small file changed after the pre-download
+#   mid     --mid-files (default 20,000) files of 1 to 200 KiB, --mid-mib in all (default
+#           1,536), into an empty folder from mkupdate's default folder and from one made
+#           with --drop-old-layout: time against the line's limit (the bytes on the wire at
+#           the cap's rate), requests, peak memory; each folder's size against --no-store's
+#           (not run unless named)
 # Every run is checked outside its timing: the engine exits 0 with its success line, the files
 # equal the source (cmp, diff -r), the baselines' files inflate to the source.
 #
-# usage: bench/rtt.sh [--case fresh|insert|small|server|next]... [--mib M] [--files N]
-#                     [--engine PATH] [--no-cap] [--mbit 100] [--delay-ms 25]
+# usage: bench/rtt.sh [--case fresh|insert|small|server|next|mid]... [--mib M] [--files N]
+#                     [--mid-files N] [--mid-mib M] [--engine PATH] [--no-cap] [--mbit 100]
+#                     [--delay-ms 25]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cases=() mib=1024 files=2000 cap=1 mbit=100 delay_ms=25
+cases=() mib=1024 files=2000 cap=1 mbit=100 delay_ms=25 mid_files=20000 mid_mib=1536
 while [ $# -gt 0 ]; do
   case "$1" in
     --case) cases+=("$2"); shift ;;
     --mib) mib="$2"; shift ;;
     --files) files="$2"; shift ;;
+    --mid-files) mid_files="$2"; shift ;;
+    --mid-mib) mid_mib="$2"; shift ;;
     --engine) engine="$(realpath "$2")"; shift ;;
     --no-cap) cap=0 ;;
     --mbit) mbit="$2"; shift ;;
     --delay-ms) delay_ms="$2"; shift ;;
-    -h|--help) sed -n '2,20p' "$0" | cut -c3-; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0" | cut -c3-; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
 [ ${#cases[@]} -gt 0 ] || cases=(server fresh small insert)
 for c in "${cases[@]}"; do
-  case "$c" in fresh|insert|small|server|next) ;; *) echo "unknown case $c" >&2; exit 2 ;; esac
+  case "$c" in fresh|insert|small|server|next|mid) ;; *) echo "unknown case $c" >&2; exit 2 ;; esac
 done
 wants() { [[ " ${cases[*]} " == *" $1 "* ]]; }
 
@@ -252,6 +260,43 @@ if wants next; then
     printf '  %-9s pre-download %.2f s (%s)\n' "" "$pre" "$pre_traffic"
     printf '  %-9s release %.2f s (%s; %s), ratio to the plain update %sx\n' "" "$release" "$(traffic)" \
       "$(by_folder)" "$(ratio "$release" "$plain")"
+  done < <(links)
+  rm -rf "$work/player"
+fi
+if wants mid; then
+  python3 bench/gen_game_folder.py --mid --files "$mid_files" --mib "$mid_mib" "$work/mid"
+  publish "$work/mid" "$work/www/mid"
+  mid_s=$published_s
+  publish "$work/mid" "$work/www/middrop" --drop-old-layout
+  drop_s=$published_s
+  publish "$work/mid" "$work/nostore" --no-store
+  nostore=$(du -sb "$work/nostore" | cut -f1)
+  printf 'mid: %d files of 1 to 200 KiB, %d MiB, %d ms each way; --no-store'"'"'s folder %d bytes (mkupdate %.2f s)\n' \
+    "$mid_files" "$mid_mib" "$delay_ms" "$nostore" "$published_s"
+  rm -rf "$work/nostore"
+  while read -r name link; do
+    for folder in mid middrop; do
+      size=$(du -sb "$work/www/$folder" | cut -f1)
+      rm -rf "$work/player" && mkdir -p "$work/player"
+      sync
+      : >"$log"
+      t0=$(now)
+      /usr/bin/time -f '%M' -o "$work/engine.rss" "$engine" "$work/player" "http://127.0.0.1:$link/$folder/"         >"$work/engine.out" 2>&1 || die "mid: runegate-sync failed: $(tail -1 "$work/engine.out")"
+      e=$(since "$t0")
+      [ "$(tail -1 "$work/engine.out")" = "Update complete - $mid_files file(s) updated. Good luck, have fun!" ] ||
+        die "mid: runegate-sync's last line: $(tail -1 "$work/engine.out")"
+      same_folder "$work/mid" "$work/player"
+      wire=$(awk '{ w += $4 } END { print w + 0 }' "$log")
+      limit=$(echo "scale=2; $wire * 8 / ($mbit * 1000000)" | bc)
+      made=$mid_s
+      [ "$folder" = mid ] || made=$drop_s
+      printf '  %-9s %-8s runegate-sync %.2f s, the line'"'"'s limit %.2f s, ratio %sx; peak memory %d MiB
+' "$name" "$folder"         "$e" "$limit" "$(ratio "$e" "$limit")" "$(($(cat "$work/engine.rss") / 1024))"
+      printf '  %-9s %-8s engine: %s (%s)
+' "" "" "$(traffic)" "$(by_folder)"
+      printf '  %-9s %-8s update folder %d bytes, %sx --no-store'"'"'s; mkupdate %.2f s
+' "" "" "$size"         "$(ratio "$size" "$nostore")" "$made"
+    done
   done < <(links)
   rm -rf "$work/player"
 fi

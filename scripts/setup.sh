@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb
-  gzip coreutils openssl curl python3 nginx apache2 lighttpd
+  gzip coreutils openssl curl python3 nginx apache2 lighttpd varnish
   xdotool imagemagick fonts-texgyre fonts-dejavu-core
 )
 

@@ -22,6 +22,12 @@
 // and so does this one a bundle list that is not a list of texts. "mirrors"
 // names further addresses that serve the same folder; a value of another type, or an item
 // that is not a text, is no mirror to this launcher.)
+// "c", in a file entry or the updater, is the SHA-256 of that file's copy (its gzip copy, the
+// launcher's own bytes), which lies at copies/<c0c1>/<c>: an address that no other bytes ever
+// have, so that any cache serves it right. "layout":"copies" says that the folder holds no
+// files/: a file's copy is then under copies/ or, for one without "c", its member in its
+// bundle. Launchers that predate them
+// skip both and read files/<p>.gz, which mkupdate keeps unless told to drop it.
 // "signed" is written by mkupdate --sign: the folder also holds manifest.json.signed
 // (core/signing/signed_document.h). "channel", in a signed manifest, names the channel it
 // is for: a launcher refuses one for another channel than the folder's (none: the default).
@@ -67,6 +73,7 @@ struct FileEntry {
     std::int64_t GzSize = 0; // z: size of the gzip copy
     std::int64_t Bundle = -1;      // b: index into Manifest::Bundles; -1: in no bundle
     std::int64_t BundleOffset = 0; // bo: where its gzip copy lies in that bundle
+    std::string Copy;              // c: SHA-256 of its gzip copy, under copies/; empty: none
 
     bool operator==(const FileEntry&) const = default;
 };
@@ -74,6 +81,7 @@ struct FileEntry {
 struct UpdaterInfo {
     std::int64_t Size = 0;  // s
     std::string Hash;       // h: empty means no launcher update is offered
+    std::string Copy;       // c: SHA-256 of its copy under copies/ (its own bytes); empty: none
 
     bool operator==(const UpdaterInfo&) const = default;
 };
@@ -112,6 +120,7 @@ struct Manifest {
     std::string Channel;                  // channel: what the signed manifest is for; empty: the default
     std::vector<RemovedFile> Removed;     // removed: paths that left the game
     std::string Next;                     // next: the next version's update folder; empty: none
+    std::string Layout;                   // layout: "copies" when the folder holds no files/
 
     bool operator==(const Manifest&) const = default;
 };

@@ -19,6 +19,7 @@ using json::Value;
 constexpr json::Member<UpdaterInfo> kUpdaterMembers[] = {
     json::integerMember("s", &UpdaterInfo::Size),
     json::textMember("h", &UpdaterInfo::Hash),
+    json::textMember("c", &UpdaterInfo::Copy),
 };
 
 constexpr json::Member<Settings> kSettingsMembers[] = {
@@ -38,9 +39,10 @@ constexpr json::Member<FileEntry> kFileMembers[] = {
     json::integerMember("z", &FileEntry::GzSize),
     json::integerMember("b", &FileEntry::Bundle),
     json::integerMember("bo", &FileEntry::BundleOffset),
+    json::textMember("c", &FileEntry::Copy),
 };
 
-enum class DocumentMember { Generated, Updater, Settings, Files, Signed, Store, Mirrors, Channel, Bundles, Removed, Next };
+enum class DocumentMember { Generated, Updater, Settings, Files, Signed, Store, Mirrors, Channel, Bundles, Removed, Next, Layout };
 
 struct DocumentName {
     std::string_view name;
@@ -59,6 +61,7 @@ constexpr DocumentName kDocumentMembers[] = {
     {"bundles", DocumentMember::Bundles},
     {"removed", DocumentMember::Removed},
     {"next", DocumentMember::Next},
+    {"layout", DocumentMember::Layout},
 };
 
 class ManifestDecoder {
@@ -150,6 +153,7 @@ private:
         if (member_ == DocumentMember::Store) slot_ = json::Slot{found->name, &out_.Store, nullptr};
         if (member_ == DocumentMember::Channel) slot_ = json::Slot{found->name, &out_.Channel, nullptr};
         if (member_ == DocumentMember::Next) slot_ = json::Slot{found->name, &out_.Next, nullptr};
+        if (member_ == DocumentMember::Layout) slot_ = json::Slot{found->name, &out_.Layout, nullptr};
         return Take::Enter;
     }
 
@@ -168,6 +172,7 @@ private:
         case DocumentMember::Signed:
         case DocumentMember::Channel: return memberValue(v);
         case DocumentMember::Store:
+        case DocumentMember::Layout:
             // A store described in a form this launcher does not know is no store to it.
             if (v.type != Type::String) return Take::Skip;
             return memberValue(v);

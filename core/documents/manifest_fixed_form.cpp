@@ -42,6 +42,7 @@ bool updater(json::Scanner& in, UpdaterInfo& out) {
     return object(in, [&](const std::string& name) -> unsigned {
         if (name == "s") return read(integerValue(in, out.Size), 1);
         if (name == "h") return read(stringValue(in, out.Hash), 2);
+        if (name == "c") return read(stringValue(in, out.Copy), 4);
         return 0;
     });
 }
@@ -70,6 +71,7 @@ bool file(json::Scanner& in, FileEntry& out) {
         case 'h': return read(stringValue(in, out.Hash), 4);
         case 'z': return read(integerValue(in, out.GzSize), 8);
         case 'b': return read(integerValue(in, out.Bundle), 16);
+        case 'c': return read(stringValue(in, out.Copy), 64);
         default: return 0;
         }
     });
@@ -131,6 +133,7 @@ std::optional<Manifest> decodeFixedManifest(json::Scanner& in) {
         if (name == "bundles") return read(texts(in, manifest.Bundles), 256);
         if (name == "removed") return read(removedFiles(in, manifest.Removed), 512);
         if (name == "next") return read(stringValue(in, manifest.Next), 512);
+        if (name == "layout") return read(stringValue(in, manifest.Layout), 512);
         return 0;
     });
     if (!ok) return std::nullopt;

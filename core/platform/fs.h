@@ -62,6 +62,9 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes);
 // power cut right after leaves the old file or the whole new one, never an empty one: for
 // state that must not be lost (the trust file).
 Status writeFileDurably(const std::string& path, std::string_view bytes);
+// Gives the file at existing a second name, link (a hard link: one file, its bytes stored once);
+// fails when anything is at link already, or where the file system has no such links.
+Status linkFile(const std::string& existing, const std::string& link);
 // Removes the file, or a link (of any kind) itself, never what a link points to.
 Status removeFile(const std::string& path);
 // Whether path is a link of any kind (a symbolic link, a junction or another reparse point),

@@ -138,6 +138,13 @@ Status replaceFile(const std::string& from, const std::string& to) {
     return {};
 }
 
+Status linkFile(const std::string& existing, const std::string& link) {
+    if (auto ok = checkPath("link", existing); !ok) return ok;
+    if (auto ok = checkPath("link", link); !ok) return ok;
+    if (::link(existing.c_str(), link.c_str()) != 0) return sysFail("link " + existing + " as", link);
+    return {};
+}
+
 Status removeFile(const std::string& path) {
     if (auto ok = checkPath("remove", path); !ok) return ok;
     if (::unlink(path.c_str()) != 0) return sysFail("remove", path);

@@ -226,6 +226,16 @@ Status replaceFile(const std::string& from, const std::string& to) {
     return {};
 }
 
+Status linkFile(const std::string& existing, const std::string& link) {
+    auto wexisting = nativePath("link", existing);
+    if (!wexisting) return fail(wexisting.error());
+    auto wlink = nativePath("link", link);
+    if (!wlink) return fail(wlink.error());
+    if (!CreateHardLinkW(wlink->c_str(), wexisting->c_str(), nullptr))
+        return sysFail("link " + clipped(existing) + " as", link);
+    return {};
+}
+
 Status removeFile(const std::string& path) {
     auto native = nativePath("remove", path);
     if (!native) return fail(native.error());

@@ -4,15 +4,19 @@
 # files "Content-Encoding: x-gzip" as shared hosts do, and nginx ignoring Range requests (the
 # whole file, 200, whatever was asked). Each road syncs an empty folder from
 # an update folder made by mkupdate and is judged by the files, the tool's last line and the
-# server's request log (every game file asked for once: by its version's address, or a small
+# server's request log (every game file asked for once: by its copy's address, or a small
 # one in its bundle, each bundle asked for once with a single range). The mirror
 # road does so through a mirror, the update address being down, and reads the run's log. The
-# road without ranges also patches a big file of the installed folder.
+# road without ranges also patches a big file of the installed folder. Two roads put Varnish
+# in front of nginx and patch through it: one keyed without the query string (every copy kept
+# for a day), one keeping everything for a day but the manifest and its signature; the first
+# again with a folder built without the old layout.
 #
 # usage: tests/e2e/hosts.sh [road...]        every road when none is named
 # Prints "e2e <road>: PASS" or "FAIL: <why>" per road, then "N passed, M failed"; exits
 # non-zero when a road failed. Keeps its work in build/e2e-hosts/.
-# Needs the native build (mkupdate, runegate-sync) and nginx, apache2 and lighttpd.
+# Needs the native build (mkupdate, runegate-sync) and nginx, apache2, lighttpd and varnish.
+# MKUPDATE_BIN and RUNEGATE_SYNC_BIN name other builds of the two to run the roads with.
 set -uo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -21,12 +25,13 @@ source "$root/scripts/lib/ports.sh"
 source "$root/scripts/lib/nginx.sh"
 source "$root/scripts/lib/apache.sh"
 source "$root/scripts/lib/lighttpd.sh"
+source "$root/scripts/lib/varnish.sh"
 
-mkupdate="$root/build/native/tools/mkupdate/mkupdate"
-sync_tool="$root/build/native/tools/runegate-sync/runegate-sync"
+mkupdate="${MKUPDATE_BIN:-$root/build/native/tools/mkupdate/mkupdate}"
+sync_tool="${RUNEGATE_SYNC_BIN:-$root/build/native/tools/runegate-sync/runegate-sync}"
 work="$root/build/e2e-hosts"
 
-all_roads=(nginx apache lighttpd labelled_gz no_ranges mirror)
+all_roads=(nginx apache lighttpd labelled_gz no_ranges mirror varnish_unkeyed varnish_day varnish_dropped)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
@@ -40,7 +45,7 @@ mkdir -p "$work"
 # read it, whatever the permissions of the checkout (a fresh clone in a private temporary
 # folder, say).
 www=$(mktemp -d /tmp/runegate-hosts-www.XXXXXX)
-trap 'rm -rf "$www"' EXIT
+trap 'rm -rf "$www" "$www".*' EXIT
 python3 "$root/scripts/lib/make_game.py" "$work/source" test "$sync_tool"
 "$mkupdate" "$work/source" "$www" >/dev/null || { echo "e2e: mkupdate failed" >&2; exit 2; }
 chmod -R a+rX "$www"
@@ -56,11 +61,11 @@ fail() {
   exit 1
 }
 
-# Whether LOG shows every game file asked for once, by its version's address or in its
-# bundle (a fresh folder wants every member of a bundle: one run, one request), and answered
+# Whether LOG shows every game file asked for once, by its copy's address or in its bundle
+# (a fresh folder wants every member of a bundle: one run, one request), and answered
 # (lighttpd's log puts a "?" after every path).
 all_files_logged() {
-  [ "$(grep -cE '^/files/.*\.gz\?h=[0-9a-f]{12} 200 ' "$1")" -eq "$unbundled" ] &&
+  [ "$(grep -cE '^/copies/[0-9a-f]{2}/[0-9a-f]{64}\?? 200 ' "$1")" -eq "$unbundled" ] &&
     [ "$(grep -cE '^/bundles/[0-9a-f]{2}/[0-9a-f]{64}\?? 20[06] ' "$1")" -eq "$bundles" ]
 }
 
@@ -77,7 +82,7 @@ synced_from() {
     fail "the game folder differs from the source (diff.txt)"
   # Some servers write their request log a little later (lighttpd buffers it).
   wait_until 10 all_files_logged "$2" ||
-    fail "not one request per file by its version's address: $(grep /files/ "$2" | head -2)"
+    fail "not one request per file by its copy's address: $(grep -E '^/(files|copies)/' "$2" | head -2)"
   "$sync_tool" "${@:3}" "$game" "$1" >"$out" 2>&1 || fail "the second run failed: $(tail -1 "$out")"
   [ "$(tail -1 "$out")" = "Your game is up to date." ] || fail "second run: $(tail -1 "$out")"
 }
@@ -167,6 +172,77 @@ road_mirror() {
   done
 }
 
+# Varnish keyed without the query string, as CDN policies that ignore it for a better hit
+# rate are, and keeping every answer but the manifest's (and its signature's) for a day.
+vcl_unkeyed='sub vcl_recv { if (req.url ~ "^/manifest\.json") { return (pass); } return (hash); }
+sub vcl_hash { hash_data(regsub(req.url, "\?.*$", "")); return (lookup); }
+sub vcl_backend_response { set beresp.ttl = 1d; }'
+# Varnish keyed on the whole address, keeping everything but the manifest for a day.
+vcl_day='sub vcl_recv { if (req.url ~ "^/manifest\.json") { return (pass); } return (hash); }
+sub vcl_backend_response { set beresp.ttl = 1d; }'
+
+# synced_to URL GAME LAST: GAME synced from URL ends with the line LAST and holds exactly
+# the files of the road's source.
+synced_to() {
+  local out="$road_dir/sync.out"
+  mkdir -p "$2"
+  "$sync_tool" "$2" "$1" >"$out" 2>&1 || fail "runegate-sync into $(basename "$2") failed: $(tail -1 "$out")"
+  [ "$(tail -1 "$out")" = "$3" ] || fail "$(basename "$2"): last line: $(tail -1 "$out")"
+  diff -r --exclude=Runegate.cache --exclude=Runegate.lock "$road_dir/source" "$2" >"$road_dir/diff.txt" ||
+    fail "$(basename "$2") differs from the source (diff.txt)"
+}
+
+# Changes three files of the game at $1 whose copies a cache holds, as the update folder at
+# $2 describes them: a small one in a bundle and one fetched on its own (without the old
+# layout, another bundled one; both grow), and the big one, a pack, overwritten in its middle
+# (patched by ranges).
+change_three() {
+  python3 - "$1" "$2/manifest.json" <<'PY'
+import json, os, sys
+files = json.load(open(sys.argv[2]))["files"]
+bundled = next(f["p"] for f in files if "b" in f)
+# Without the old layout every file below 1 MiB is bundled: then the last of them.
+alone = next((f["p"] for f in files if "b" not in f and f["s"] < 1 << 20), [f["p"] for f in files if "b" in f][-1])
+big = max(files, key=lambda f: f["s"])["p"]
+for rel in (bundled, alone):
+    with open(os.path.join(sys.argv[1], rel), "ab") as f:
+        f.write(b"patched\n")
+with open(os.path.join(sys.argv[1], big), "r+b") as f:
+    f.seek(f.seek(0, 2) // 2)
+    f.write(b"\x5a" * 4096)
+PY
+}
+
+# through_cache VCL [OPTION...]: an update folder of the road's own (mkupdate with the options)
+# behind nginx and Varnish with VCL. An
+# empty folder synced through the cache; three files changed whose old copies the cache holds
+# and the folder built again; the installed folder patched through the cache, and another
+# empty one synced, from copies old and new. None of it asks nginx for files/.
+through_cache() {
+  local up="$www.$road" backend front
+  { read -r backend; read -r front; } < <(free_ports 2)
+  cp -r "$work/source" "$road_dir/source"
+  "$mkupdate" "${@:2}" "$road_dir/source" "$up" >/dev/null || fail "mkupdate failed"
+  chmod -R a+rX "$up"
+  start_nginx "$road_dir/server" "$up" "$backend" || fail "nginx did not start"
+  start_varnish "$road_dir/cache" "$backend" "$front" "$1" || fail "varnish did not start"
+  local url="http://127.0.0.1:$front/"
+  synced_to "$url" "$road_dir/game" "Update complete - $files file(s) updated. Good luck, have fun!"
+  change_three "$road_dir/source" "$up" || fail "the files to change are not there"
+  "$mkupdate" "${@:2}" "$road_dir/source" "$up" >/dev/null || fail "mkupdate of the patch failed"
+  chmod -R a+rX "$up"
+  synced_to "$url" "$road_dir/game" "Update complete - 3 file(s) updated. Good luck, have fun!"
+  synced_to "$url" "$road_dir/fresh" "Update complete - $files file(s) updated. Good luck, have fun!"
+  synced_to "$url" "$road_dir/game" "Your game is up to date."
+  ! grep -q '^/files/' "$road_dir/server/access.log" || fail "the old layout was asked for: $(grep -m1 '^/files/' "$road_dir/server/access.log")"
+}
+
+road_varnish_unkeyed() { through_cache "$vcl_unkeyed"; }
+road_varnish_day() { through_cache "$vcl_day"; }
+# The same without the old layout: the small and mid-sized files only in bundles, a changed one
+# fetched alone by a range of its bundle.
+road_varnish_dropped() { through_cache "$vcl_unkeyed" --drop-old-layout; }
+
 passed=0
 failed=0
 for road in "${roads[@]}"; do
@@ -175,7 +251,7 @@ for road in "${roads[@]}"; do
   port=$(free_ports 1)
   started=$SECONDS
   (
-    trap 'stop_nginx; stop_apache; stop_lighttpd' EXIT
+    trap 'stop_nginx; stop_apache; stop_lighttpd; stop_varnish "$road_dir/cache"' EXIT
     road_"$road"
   ) >"$road_dir/road.log" 2>&1
   if [ $? -eq 0 ]; then

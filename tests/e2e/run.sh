@@ -207,6 +207,11 @@ close_launcher() {
 # The access log: mark a position, then read what came after it.
 log_mark() { wc -l <"$access_log"; }
 log_since() { tail -n +$(($1 + 1)) "$access_log"; }
+copy_path() {  # FOLDER REL: where REL's copy lies in the update folder $work/www/FOLDER, as its manifest says
+  python3 -c 'import json, sys
+c = next(f["c"] for f in json.load(open(sys.argv[1]))["files"] if f["p"] == sys.argv[2])
+print("copies/" + c[:2] + "/" + c)' "$work/www/$1/manifest.json" "$2"
+}
 requested() {  # MARK PATTERN: count of matching requests after MARK
   log_since "$1" | grep -cE "$2"
 }
@@ -218,7 +223,7 @@ fetched_once() {
   read -r unbundled bundles < <(python3 -c 'import json, sys
 m = json.load(open(sys.argv[1]))
 print(sum("b" not in f for f in m["files"]), len(m.get("bundles", [])))' "$work/www/main/manifest.json")
-  [ "$(requested "$1" '^/main/files/.* 200 ')" -eq "$unbundled" ] &&
+  [ "$(requested "$1" '^/main/copies/.* 200 ')" -eq "$unbundled" ] &&
     [ "$(requested "$1" '^/main/bundles/[0-9a-f]{2}/[0-9a-f]{64}\?? 20[06] ')" -eq "$bundles" ]
 }
 
@@ -295,7 +300,8 @@ road_second_start() {
   shows_no_error || fail "the status line shows an error ($SHOT)"
   close_launcher
   [ "$(requested "$mark" '^/main/manifest\.json')" -eq 1 ] || fail "the manifest was not fetched once"
-  [ "$(requested "$mark" '/files/')" -eq 0 ] || fail "files were downloaded: $(log_since "$mark" | grep /files/ | head -3)"
+  [ "$(requested "$mark" '/(files|copies)/')" -eq 0 ] ||
+    fail "files were downloaded: $(log_since "$mark" | grep -E '/(files|copies)/' | head -3)"
   [ "$(snapshot "$GAME" | grep -v Runegate.cache)" = "$before" ] || fail "game files changed"
 }
 
@@ -388,7 +394,8 @@ EOF
   await_play usable 90
   shows_error || fail "no error in the status line ($SHOT)"
   [ "$(sha256sum <"$held")" = "$damaged" ] || fail "the held file changed"
-  [ "$(requested "$mark" '^/main/files/system/Interface\.u\.gz\?h=[0-9a-f]{12} 200 ')" -eq 1 ] ||
+  local copy; copy=$(copy_path main system/Interface.u)
+  [ "$(requested "$mark" "^/main/$copy 200 ")" -eq 1 ] ||
     fail "the held file was not downloaded exactly once"
   [ -z "$(find "$GAME" -name '*.rgt-tmp')" ] || fail "a download's temporary file was left behind"
 
@@ -396,7 +403,7 @@ EOF
   wait_until 20 bash -c "! kill -0 $hold_pid 2>/dev/null" || fail "the helper did not let go"
   mark=$(log_mark)
   click_at 796 407  # FULL CHECK
-  wait_until 60 bash -c "tail -n +$((mark + 1)) '$access_log' | grep -q '^/main/files/system/Interface'" ||
+  wait_until 60 bash -c "tail -n +$((mark + 1)) '$access_log' | grep -q '^/main/$copy '" ||
     fail "FULL CHECK did not download the file again"
   await_play usable 60
   shows_no_error || fail "the full check ended in an error ($SHOT)"
@@ -418,9 +425,9 @@ road_self_update() {
   local leftovers='Runegate.old Runegate.exe.old Runegate.exe.new'
   wait_until 15 bash -c "cd '$GAME' && ! ls $leftovers 2>/dev/null | grep -q ." ||
     fail "left behind: $(cd "$GAME" && ls $leftovers 2>/dev/null)"
-  local hash; hash="$(sha256sum "$work/offered.exe" | cut -c1-12)"
-  [ "$(requested "$mark" "^/selfupdate/Runegate\.exe\?h=$hash 200 ")" -eq 1 ] ||
-    fail "the offered launcher was not fetched once with its hash"
+  local hash; hash="$(sha256sum "$work/offered.exe" | cut -c1-64)"
+  [ "$(requested "$mark" "^/selfupdate/copies/${hash:0:2}/$hash 200 ")" -eq 1 ] ||
+    fail "the offered launcher was not fetched once by its copy's address"
   same_files || fail "the new launcher did not sync the folder"
 }
 
@@ -478,16 +485,17 @@ EOF
   local mark; mark=$(log_mark)
   start_launcher
   await_play usable 60
-  [ "$(requested "$mark" '/files/')" -eq 0 ] || fail "a normal start downloaded files"
+  [ "$(requested "$mark" '/(files|copies)/')" -eq 0 ] || fail "a normal start downloaded files"
   cmp -s "$damaged" "$work/source/system/Core.u" && fail "the damaged file was replaced without a full check"
   mark=$(log_mark)
   click_at 796 407  # FULL CHECK
-  wait_until 60 bash -c "tail -n +$((mark + 1)) '$access_log' | grep -q '^/main/files/system/Core'" ||
+  local copy; copy=$(copy_path main system/Core.u)
+  wait_until 60 bash -c "tail -n +$((mark + 1)) '$access_log' | grep -q '^/main/$copy '" ||
     fail "FULL CHECK did not download the damaged file"
   await_play usable 60
   close_launcher
   cmp -s "$damaged" "$work/source/system/Core.u" || fail "FULL CHECK did not repair the file"
-  [ "$(requested "$mark" '/files/')" -eq 1 ] || fail "FULL CHECK downloaded more than the damaged file"
+  [ "$(requested "$mark" '/(files|copies)/')" -eq 1 ] || fail "FULL CHECK downloaded more than the damaged file"
 }
 
 # A patch through the chunk store: one big file changed in place a little; the launcher takes
@@ -521,9 +529,9 @@ EOF
   shows_no_error || fail "the status line shows an error ($SHOT)"
   close_launcher
   cmp -s "$GAME/maps/big.pak" "$source/maps/big.pak" || fail "the big file was not patched"
-  [ "$(requested "$mark" '^/store/files/.* 200 ')" -eq 0 ] || fail "a gzip copy was fetched whole: $(log_since "$mark" | grep files/)"
+  [ "$(requested "$mark" '^/store/copies/.* 200 ')" -eq 0 ] || fail "a gzip copy was fetched whole: $(log_since "$mark" | grep copies/)"
   [ "$(requested "$mark" '^/store/packs/.* 200 ')" -eq 1 ] || fail "not one pack index fetched"
-  local runs; runs=$(requested "$mark" '^/store/files/.* 206 ')
+  local runs; runs=$(requested "$mark" '^/store/copies/.* 206 ')
   [ "$runs" -ge 1 ] && [ "$runs" -le 2 ] || fail "$runs ranges fetched for one small change"
   [ ! -e "$GAME/Runegate.chunks" ] || fail "the staging folder is left after a complete run"
 }
@@ -606,6 +614,7 @@ stop_faults() {
 fault_requests() {  # PATTERN: how many requests in FAULT_LOG match
   grep -cE "$1" "$FAULT_LOG"
 }
+engine_copy() { copy_path main system/Engine.u; }  # where the roads' faults strike
 
 # fault_game: GAME as described above, its INI naming the fault server; keeps a copy of it
 # as it was in BEFORE.
@@ -680,7 +689,7 @@ engine_failed() {
   close_launcher
   whole_files || fail "a file was left partial"
   cmp -s "$GAME/system/Engine.u" "$BEFORE/system/Engine.u" || fail "the old Engine.u changed"
-  [ "$(fault_requests '^/files/system/Engine\.u\.gz\?h=[0-9a-f]{12} ')" -eq 3 ] || fail "Engine.u was not tried three times"
+  [ "$(fault_requests "^/$(engine_copy) ")" -eq 3 ] || fail "Engine.u was not tried three times"
   python3 - "$GAME" "$work/source" <<'EOF' || fail "the maps did not arrive, or a file that arrived is not in the cache"
 import filecmp, hashlib, json, os, sys
 game, source = sys.argv[1:]
@@ -700,13 +709,13 @@ EOF
 # The connection drops halfway through Engine.u once: the next attempt gets it, the run ends well.
 road_dropped_connection() {
   fault_game
-  start_faults drop:1=/files/system/Engine.u.gz
+  start_faults "drop:1=/$(engine_copy)"
   start_launcher
   await_play usable 90
   shows_no_error || fail "the status line shows an error ($SHOT)"
   close_launcher
   same_files || fail "the game folder does not match the update"
-  [ "$(fault_requests '^/files/system/Engine\.u\.gz\?h=[0-9a-f]{12} 200 ')" -eq 2 ] || fail "Engine.u was not fetched twice"
+  [ "$(fault_requests "^/$(engine_copy) 200 ")" -eq 2 ] || fail "Engine.u was not fetched twice"
   [ -z "$(find "$GAME" -name '*.rgt-tmp')" ] || fail "a download's temporary file was left behind"
 }
 
@@ -714,7 +723,7 @@ road_dropped_connection() {
 road_failing_file() {
   unreachable_line
   fault_game
-  start_faults drop=/files/system/Engine.u.gz
+  start_faults "drop=/$(engine_copy)"
   start_launcher
   await_play usable 90
   engine_failed
@@ -724,7 +733,7 @@ road_failing_file() {
 road_gzip_bomb() {
   unreachable_line
   fault_game
-  start_faults bomb=/files/system/Engine.u.gz
+  start_faults "bomb=/$(engine_copy)"
   start_launcher
   await_play usable 90
   engine_failed
@@ -745,7 +754,7 @@ road_stalled_manifest() {
   says_unreachable "$SHOT" || fail "the status line does not say the server is unreachable ($SHOT)"
   close_launcher
   [ "$(fault_requests '^/manifest\.json')" -eq 1 ] || fail "the manifest was not asked for once"
-  [ "$(fault_requests '^/files/')" -eq 0 ] || fail "files were downloaded"
+  [ "$(fault_requests '^/(files|copies)/')" -eq 0 ] || fail "files were downloaded"
   [ "$(snapshot "$GAME")" = "$(snapshot "$BEFORE")" ] || fail "files changed"
 }
 
@@ -765,10 +774,10 @@ road_redirect_loop() {
   stop_faults
   stop_wine
 
-  start_faults loop=/files/system/Engine.u.gz
+  start_faults "loop=/$(engine_copy)"
   start_launcher
   await_play usable 90
-  asked=$(fault_requests '^/files/system/Engine\.u\.gz\?h=[0-9a-f]{12} ')
+  asked=$(fault_requests "^/$(engine_copy) ")
   [ "$asked" -ge 3 ] && [ "$asked" -le 33 ] || fail "Engine.u was asked for $asked times, not 3 to 33"
   shows_error || fail "no error in the status line ($SHOT)"
   close_launcher
@@ -966,7 +975,7 @@ EOF
   shows_error || fail "no error in the status line ($SHOT)"
   says_unreachable "$SHOT" && fail "the status line says the server is unreachable, not the refusal ($SHOT)"
   [ "$(fault_requests '^/manifest\.json\.signed')" -eq 1 ] || fail "the signed manifest was not asked for once"
-  [ "$(fault_requests '^/(Runegate\.exe|files/|manifest\.json\?)')" -eq 0 ] || fail "something else was fetched"
+  [ "$(fault_requests '^/(Runegate\.exe|files/|copies/|manifest\.json\?)')" -eq 0 ] || fail "something else was fetched"
   [ "$(snapshot "$GAME")" = "$(snapshot "$BEFORE")" ] || fail "files changed"
   click_at 832 490
   wait_until 20 launcher_ended || fail "the launcher did not exit after PLAY"

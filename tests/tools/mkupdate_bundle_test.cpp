@@ -44,7 +44,7 @@ void makeGame(const std::string& game) {
 }
 
 // Every file below the threshold lies in a bundle, its member its gzip copy byte for byte, in
-// manifest order; bundles are named by their hash and close once they reach 4 MiB.
+// manifest order; bundles are named by their hash and hold 2 to 8 MiB.
 TEST(MkupdateBundleTest, SmallFilesGoInBundlesNamedByTheirHash) {
     TempDir root;
     const std::string game = root.file("game"), update = root.file("update");
@@ -62,8 +62,8 @@ TEST(MkupdateBundleTest, SmallFilesGoInBundlesNamedByTheirHash) {
         bytes.push_back(readFile(joinPath(update, shardedPath("bundles", h))));
         EXPECT_EQ(sha256Hex(bytes.back()), h);
     }
-    EXPECT_GE(bytes[0].size(), std::size_t{4} << 20);
-    EXPECT_LT(bytes[0].size(), (std::size_t{4} << 20) + 40000);
+    EXPECT_GE(bytes[0].size(), std::size_t{2} << 20);  // past half the target
+    EXPECT_LT(bytes[0].size(), (std::size_t{8} << 20) + 40000);  // twice the target and a member at most
     std::vector<std::int64_t> filled(bytes.size(), 0);
     for (const FileEntry& f : manifest->Files) {
         SCOPED_TRACE(f.Path);
@@ -138,7 +138,33 @@ TEST(MkupdateBundleTest, RebuildReusesBundlesAndPruneDropsTheUnnamed) {
     for (const std::string& h : final->Bundles) named.insert(shardedPath("bundles", h));
     for (const std::string& f : filesUnder(elsewhere)) left.insert("bundles/" + f);
     EXPECT_EQ(left, named);
-    EXPECT_EQ(filesUnder(update).size(), 174u + 1);  // the .gz copies and the manifest stay
+    // The .gz copies, their names in copies/ (one per different copy) and the manifest stay.
+    std::set<std::string> copyNames;
+    for (const FileEntry& f : final->Files) copyNames.insert(f.Copy);
+    EXPECT_EQ(filesUnder(update).size(), 174u + copyNames.size() + 1);
+}
+
+// A file that grows moves no cut between bundles but in its own: a rebuild writes a bundle or
+// two, and every other bundle is reused as it was.
+TEST(MkupdateBundleTest, AFileThatGrowsRewritesOnlyItsOwnBundles) {
+    TempDir root;
+    const std::string game = root.file("game"), update = root.file("update");
+    for (int k = 0; k < 600; ++k) writeFile(joinPath(game, "data/n" + std::to_string(1000 + k) + ".bin"), noise(30'000, k));
+    ToolRun first = runTool({mkupdateBin, game, update});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const auto before = bundleLine(first.out);
+    ASSERT_EQ(before.size(), 4u) << first.out;
+    ASSERT_GE(before[1], 4) << first.out;
+    for (const char* grown : {"data/n1003.bin", "data/n1300.bin"}) {
+        SCOPED_TRACE(grown);
+        writeFile(joinPath(game, grown), noise(30'000, 7) + noise(25'000, 8));
+        ToolRun again = runTool({mkupdateBin, game, update});
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        const auto after = bundleLine(again.out);
+        ASSERT_EQ(after.size(), 4u) << again.out;
+        EXPECT_LE(after[2], 2) << again.out;
+        EXPECT_EQ(after[2] + after[3], after[1]) << again.out;
+    }
 }
 
 // runegate-sync fetches a fresh folder of small files from mkupdate's bundles, from a host
@@ -156,7 +182,8 @@ TEST(MkupdateBundleTest, SyncTakesSmallFilesFromBundles) {
     int bundles = 0, copies = 0;
     for (const auto& r : server.requests()) {
         bundles += r.path.starts_with("/bundles/");
-        copies += r.path.ends_with(".gz");
+        copies += r.path.starts_with("/copies/");
+        EXPECT_FALSE(r.path.starts_with("/files/")) << r.target;
     }
     EXPECT_EQ(bundles, 2);
     EXPECT_EQ(copies, 2);  // the two files past the threshold

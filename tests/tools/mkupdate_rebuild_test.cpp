@@ -26,7 +26,8 @@ void expectFolderHolds(const std::string& update, const Build& build) {
     auto manifest = readManifest(update);
     ASSERT_TRUE(manifest) << manifest.error().text();
     ASSERT_TRUE(manifest->Updater);
-    EXPECT_EQ(*manifest->Updater, (UpdaterInfo{static_cast<std::int64_t>(build.launcher.size()), sha256Hex(build.launcher)}));
+    EXPECT_EQ(*manifest->Updater, (UpdaterInfo{static_cast<std::int64_t>(build.launcher.size()), sha256Hex(build.launcher),
+                                               sha256Hex(build.launcher)}));
     EXPECT_EQ(readFile(joinPath(update, "Runegate.exe")), build.launcher);
     EXPECT_EQ(readFile(joinPath(update, "news.json")), build.news);
     ASSERT_EQ(manifest->Files.size(), 2u);

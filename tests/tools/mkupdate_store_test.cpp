@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -121,6 +122,8 @@ TEST(MkupdateStoreTest, PacksEveryFileFromTheThresholdOnAtEveryLevel) {
             }
             EXPECT_TRUE(isIndexedPack(update, content, f));
             packs.insert(packIndexPath(f.Hash));
+            packs.insert(packIndexPath(f.Copy));  // the same index, named by the copy it describes
+            EXPECT_EQ(readFile(joinPath(update, packIndexPath(f.Copy))), readFile(joinPath(update, packIndexPath(f.Hash))));
             chunks += static_cast<long long>(cuts(content).size());
         }
         const auto all = filesUnder(update);
@@ -136,8 +139,13 @@ TEST(MkupdateStoreTest, PacksEveryFileFromTheThresholdOnAtEveryLevel) {
     ToolRun without = runTool({mkupdateBin, "--no-store", game, plain});
     ASSERT_EQ(without.exitCode, 0) << without.err;
     EXPECT_EQ(readManifest(plain)->Store, "");
-    EXPECT_EQ(filesUnder(plain), (std::vector<std::string>{"files/big/noise.pak.gz", "files/small.dat.gz",
-                                                           "files/text.ini.gz", "manifest.json"}));
+    std::vector<std::string> expected = {"files/big/noise.pak.gz", "files/small.dat.gz", "files/text.ini.gz",
+                                         "manifest.json"};
+    const auto plainManifest = readManifest(plain);
+    ASSERT_TRUE(plainManifest);
+    for (const FileEntry& f : plainManifest->Files) expected.push_back(shardedPath("copies", f.Copy));
+    std::ranges::sort(expected);
+    EXPECT_EQ(filesUnder(plain), expected);
     EXPECT_EQ(inflateMember(readFile(joinPath(plain, "files/big/noise.pak.gz"))), readFile(joinPath(game, "big/noise.pak")));
 }
 
@@ -207,18 +215,23 @@ TEST(MkupdateStoreTest, PruneRemovesUnreachedPacksAndTheOldChunkStoreAndNothingR
     std::filesystem::remove(fsPath(joinPath(game, "b.pak")));
     ToolRun pruned = runTool({mkupdateBin, "--prune", game, update});
     ASSERT_EQ(pruned.exitCode, 0) << pruned.err;
-    EXPECT_NE(pruned.out.find("pruned 2 pack indexes, 2 objects of the old chunk store"), std::string::npos)
+    // Each old version's index under two names: the file's hash and its copy's.
+    EXPECT_NE(pruned.out.find("pruned 4 pack indexes, 2 objects of the old chunk store"), std::string::npos)
         << pruned.out;
+    EXPECT_NE(pruned.out.find("pruned 2 copies"), std::string::npos) << pruned.out;
     auto manifest = readManifest(update);
     ASSERT_TRUE(manifest);
     const FileEntry& a = manifest->Files.at(0);
     ASSERT_EQ(a.Path, "a.pak");
     ASSERT_EQ(manifest->Bundles.size(), 1u);  // small.txt's
     const auto left = filesUnder(update);
-    // b.pak's .gz copy goes with it: it left the game.
+    // b.pak's .gz copy goes with it: it left the game. Of copies/, only what the manifest names stays.
+    const FileEntry& small = manifest->Files.at(1);
     EXPECT_EQ(std::set<std::string>(left.begin(), left.end()),
               (std::set<std::string>{"manifest.json", "files/a.pak.gz", "files/small.txt.gz",
-                                     packIndexPath(a.Hash), shardedPath("bundles", manifest->Bundles[0])}));
+                                     packIndexPath(a.Hash), packIndexPath(a.Copy),
+                                     shardedPath("bundles", manifest->Bundles[0]), shardedPath("copies", a.Copy),
+                                     shardedPath("copies", small.Copy)}));
     EXPECT_TRUE(isIndexedPack(update, now, a));
 }
 

@@ -11,6 +11,7 @@
 #include "core/platform/fs.h"
 #include "core/signing/public_key.h"
 #include "core/signing/signed_document.h"
+#include "core/store/store_hash.h"
 #include "support/temp_dir.h"
 #include "support/update_fixture.h"
 #include "update_check.h"
@@ -99,7 +100,9 @@ TEST(MkupdateTest, WritesLauncherNewsAndOnlyTheGivenSettings) {
     auto manifest = readManifest(update);
     ASSERT_TRUE(manifest) << manifest.error().text();
     ASSERT_TRUE(manifest->Updater);
-    EXPECT_EQ(*manifest->Updater, (UpdaterInfo{static_cast<std::int64_t>(launcher.size()), sha256Hex(launcher)}));
+    EXPECT_EQ(*manifest->Updater,
+              (UpdaterInfo{static_cast<std::int64_t>(launcher.size()), sha256Hex(launcher), sha256Hex(launcher)}));
+    EXPECT_EQ(readFile(joinPath(update, shardedPath("copies", sha256Hex(launcher)))), launcher);
     EXPECT_EQ(readFile(joinPath(update, "Runegate.exe")), launcher);
     EXPECT_EQ(readFile(joinPath(update, "news.json")), news);
 

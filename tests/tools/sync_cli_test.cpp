@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
+#include "core/store/store_hash.h"
 #include "support/noise.h"
 #include "support/small_volume.h"
 #include "support/temp_dir.h"
@@ -219,8 +220,8 @@ TEST_F(SyncToolTest, TransfersSetsTheDownloadsInFlight) {
     expectGameMatches(manifest);
     std::vector<std::string> asked, expected;
     for (const auto& r : server.requests())
-        if (r.path.starts_with("/files/")) asked.push_back(r.target);
-    for (const auto& f : manifest.Files) expected.push_back("/files/" + f.Path + ".gz?h=" + f.Hash.substr(0, 12));
+        if (asksForGameCopy(r.path)) asked.push_back(r.target);
+    for (const auto& f : manifest.Files) expected.push_back("/" + shardedPath("copies", f.Copy));
     EXPECT_EQ(asked, expected);
 }
 

@@ -20,6 +20,7 @@
 #include "core/platform/fs.h"
 #include "core/store/pack_index.h"
 #include "core/store/store_description.h"
+#include "core/store/store_hash.h"
 #include "kill_moment.h"
 #include "support/noise.h"
 #include "support/pack.h"
@@ -105,7 +106,7 @@ struct KillPoint {
     }
     ServerSeen seen(const TestServer& server) {
         ServerSeen out;
-        for (const auto& request : server.requests()) out.fileAsked |= request.path.starts_with("/files/");
+        for (const auto& request : server.requests()) out.fileAsked |= asksForGameCopy(request.path);
         std::lock_guard lock(mu);
         out.manifestSent = manifestSent;
         return out;
@@ -134,7 +135,7 @@ TestHandler servingUntil(std::string folder, KillPoint& kill) {
             range ? "206 Partial Content\r\nContent-Range: bytes " + std::to_string(range->first) + "-" +
                         std::to_string(range->second) + "/" + std::to_string(whole.size())
                   : std::string("200 OK");
-        const bool counted = request.path.starts_with("/files/");
+        const bool counted = asksForGameCopy(request.path);
         if (!conn.send("HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
                        "\r\nConnection: close\r\n\r\n"))
             return;
@@ -357,7 +358,7 @@ TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesTheRest) {
     {
         TestServer server;
         server.fallback([&, folder = serveFolder(update.path())](const TestRequest& r, TestConn& conn) {
-            if (!r.path.ends_with(".gz")) return folder(r, conn);
+            if (!asksForGameCopy(r.path)) return folder(r, conn);
             const std::string gz = readFile(gzPath);
             if (conn.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(gz.size()) + "\r\n\r\n"))
                 conn.send(std::string_view(gz).substr(0, half));
@@ -370,7 +371,7 @@ TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesTheRest) {
         EXPECT_EQ(child.wait(), 128 + SIGKILL) << readFile(logs.file("out")) << readFile(logs.file("err"));
         std::vector<std::string> asked;
         for (const auto& r : server.requests()) asked.push_back(r.path + " " + r.header("Range"));
-        EXPECT_EQ(asked, (std::vector<std::string>{"/manifest.json ", "/files/" + huge.Path + ".gz "}));
+        EXPECT_EQ(asked, (std::vector<std::string>{"/manifest.json ", "/" + shardedPath("copies", huge.Copy) + " "}));
     }
     EXPECT_EQ(stagedBytes(game.path(), huge.Hash), static_cast<std::int64_t>(half));
     expectNothingPartial();
@@ -388,7 +389,7 @@ TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesTheRest) {
     ASSERT_NE(cutMember, index->end());
     std::vector<std::string> asked;
     for (const auto& r : server.requests()) asked.push_back(r.path + " " + r.header("Range"));
-    EXPECT_EQ(asked, (std::vector<std::string>{"/manifest.json ", "/files/" + huge.Path + ".gz bytes=" +
+    EXPECT_EQ(asked, (std::vector<std::string>{"/manifest.json ", "/" + shardedPath("copies", huge.Copy) + " bytes=" +
                                                                        std::to_string(cutMember->offset) + "-" +
                                                                        std::to_string(huge.GzSize - 1)}));
     EXPECT_EQ(filesUnder(game.path()), (std::vector<std::string>{"Runegate.cache", lockFileName, huge.Path}));
@@ -403,7 +404,7 @@ std::vector<std::string> SyncKillTest::killInAFileThenUnpublishIt(const std::str
     {
         TestServer server;
         server.fallback([&, folder = serveFolder(update.path())](const TestRequest& r, TestConn& conn) {
-            if (!r.path.ends_with(".gz")) return folder(r, conn);
+            if (!asksForGameCopy(r.path)) return folder(r, conn);
             const std::string gz = readFile(update.path() + r.path);
             if (conn.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(gz.size()) + "\r\n\r\n"))
                 conn.send(std::string_view(gz).substr(0, gz.size() / 2));

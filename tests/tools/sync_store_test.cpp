@@ -32,7 +32,7 @@ std::map<std::string, int> requestKinds(const TestServer& server, std::size_t fr
         const std::string& p = requests[i].path;
         const bool range = !requests[i].header("Range").empty();
         ++kinds[p.ends_with("manifest.json") ? "manifest"
-                : p.ends_with(".gz")         ? (range ? "range" : "gz")
+                : asksForGameCopy(p)         ? (range ? "range" : "gz")
                 : p.starts_with("/packs/")   ? "index"
                                              : p];
     }

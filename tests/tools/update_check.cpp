@@ -47,4 +47,8 @@ std::vector<std::string> filesUnder(const std::string& folder) {
     return out;
 }
 
+bool asksForGameCopy(std::string_view path) {
+    return (path.starts_with("/files/") && path.ends_with(".gz")) || path.starts_with("/copies/");
+}
+
 }  // namespace runegate::testing

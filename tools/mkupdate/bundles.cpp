@@ -1,5 +1,7 @@
 #include "tools/mkupdate/bundles.h"
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <unordered_set>
 
@@ -33,10 +35,25 @@ Result<std::string> storeBundle(const std::string& updateFolder, const std::stri
     return name;
 }
 
+// Whether the bundle, size bytes after adding f's member, closes there. Cuts fall at places
+// its files choose: past half the target, after a file whose hash draws below its member's
+// share of half the target (a bundle then holds about the target), at twice the target in any
+// case. A file that changes moves no cut but in its own bundle, so that a rebuild rewrites (and
+// an upload sends) a bundle or two rather than every bundle after the change.
+bool closesAfter(const FileEntry& f, std::int64_t size, std::int64_t target) {
+    if (size >= 2 * target) return true;
+    if (size < target / 2) return false;
+    std::uint64_t draw = 0;  // the hash's first 48 bits
+    std::from_chars(f.Hash.data(), f.Hash.data() + std::min<std::size_t>(f.Hash.size(), 12), draw, 16);
+    return static_cast<double>(draw) / static_cast<double>(std::uint64_t{1} << 48) <
+           static_cast<double>(f.GzSize) / static_cast<double>(target / 2);
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> writeBundles(const std::string& updateFolder, std::vector<FileEntry>& files,
-                                              std::int64_t threshold, BundleCounts& counts) {
+                                              const std::vector<std::string>& copies, std::int64_t threshold,
+                                              std::int64_t target, BundleCounts& counts) {
     std::vector<std::string> names;
     std::string bundle;
     auto close = [&]() -> Status {
@@ -46,9 +63,10 @@ Result<std::vector<std::string>> writeBundles(const std::string& updateFolder, s
         bundle.clear();
         return {};
     };
-    for (FileEntry& f : files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        FileEntry& f = files[i];
         if (f.Size >= threshold) continue;
-        const std::string gzPath = joinPath(updateFolder, "files/" + f.Path + ".gz");
+        const std::string gzPath = joinPath(updateFolder, copies[i]);
         auto gz = readFileAll(gzPath, f.GzSize, Error(gzPath + ": longer than it was written"));
         if (!gz) return fail(gz.error());
         if (static_cast<std::int64_t>(gz->size()) != f.GzSize) return fail(gzPath + ": shorter than it was written");
@@ -56,7 +74,7 @@ Result<std::vector<std::string>> writeBundles(const std::string& updateFolder, s
         f.BundleOffset = static_cast<std::int64_t>(bundle.size());
         bundle += *gz;
         ++counts.files;
-        if (static_cast<std::int64_t>(bundle.size()) >= bundleTarget) {
+        if (closesAfter(f, static_cast<std::int64_t>(bundle.size()), target)) {
             if (auto ok = close(); !ok) return fail(ok.error());
         }
     }

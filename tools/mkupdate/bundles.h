@@ -14,9 +14,13 @@
 
 namespace runegate::mkupdate {
 
-// A bundle is closed once it holds this much.
+// What a bundle holds on average: it closes past half of it, at a place its files choose, and
+// at twice it in any case.
 constexpr std::int64_t bundleTarget = std::int64_t{4} << 20;
-// The largest --bundle-threshold: a bundle then stays within a few MiB past its target.
+// The same when bundles are the only copies of files up to the store's threshold (no files/):
+// a fresh folder of mid-sized files then comes in a request per 8 MiB.
+constexpr std::int64_t onlyCopiesBundleTarget = std::int64_t{8} << 20;
+// The largest --bundle-threshold: a bundle then stays within a MiB past twice its target.
 constexpr std::int64_t mostBundleThreshold = std::int64_t{1} << 20;
 
 struct BundleCounts {
@@ -27,9 +31,12 @@ struct BundleCounts {
 
 // Puts the gzip copy of every file smaller than threshold (bytes) into a bundle, in the order
 // of files, and sets its Bundle and BundleOffset; returns the bundles' names, in order. A
-// bundle is written (temporary file, one rename) unless it is there with exactly its bytes.
+// file's gzip copy is read from copies[i] (a path below the update folder). Bundles hold
+// about target bytes, and each is written (temporary file, one rename) unless it is there
+// with exactly its bytes.
 Result<std::vector<std::string>> writeBundles(const std::string& updateFolder, std::vector<FileEntry>& files,
-                                              std::int64_t threshold, BundleCounts& counts);
+                                              const std::vector<std::string>& copies, std::int64_t threshold,
+                                              std::int64_t target, BundleCounts& counts);
 
 // Removes every file under bundles/ that is not one of the named bundles, leftover temporary
 // files included; returns how many bundles went. Paths are compared as written below the

@@ -28,7 +28,7 @@ std::unordered_set<std::string> reachedCopies(const Manifest& manifest) {
     return reached;
 }
 
-Result<std::size_t> pruneCopies(const std::string& updateFolder, const Manifest& manifest) {
+Result<std::size_t> pruneOldCopies(const std::string& updateFolder, const Manifest& manifest) {
     const std::unordered_set<std::string> keep = reachedCopies(manifest);
     // Named as the manifest names them, below the very path listed (as the bundles are).
     const fs::path base = pathOf(updateFolder) / "files";

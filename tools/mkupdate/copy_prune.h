@@ -19,6 +19,6 @@ std::unordered_set<std::string> reachedCopies(const Manifest& manifest);
 // Removes every file under files/ that reachedCopies leaves out (copies of files that left
 // the game, leftovers of an interrupted build), then the folders that leaves empty; returns
 // how many files went. A link is removed itself, never followed.
-Result<std::size_t> pruneCopies(const std::string& updateFolder, const Manifest& manifest);
+Result<std::size_t> pruneOldCopies(const std::string& updateFolder, const Manifest& manifest);
 
 }  // namespace runegate::mkupdate

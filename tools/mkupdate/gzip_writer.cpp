@@ -39,7 +39,9 @@ Status GzipWriter::pump(std::span<const char> data, int flush) {
         rc = deflate(&z_, flush);
         if (rc == Z_STREAM_ERROR) return fail("gzip: zlib stream error");
         std::size_t produced = buffer_.size() - z_.avail_out;
-        if (auto ok = out_.write(std::span<const char>(buffer_.data(), produced)); !ok) return ok;
+        const std::span<const char> out(buffer_.data(), produced);
+        if (auto ok = out_.write(out); !ok) return ok;
+        outSha_.update(out);
         written_ += static_cast<std::int64_t>(produced);
     } while (z_.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
     return {};

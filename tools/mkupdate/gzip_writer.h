@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <zlib.h>
 
 #include "core/platform/error.h"
 #include "core/platform/fs.h"
+#include "core/platform/sha256.h"
 
 namespace runegate::mkupdate {
 
@@ -26,6 +28,8 @@ public:
     Status finish();
     // Bytes written to the file so far.
     std::int64_t written() const { return written_; }
+    // The SHA-256 of every byte written, once the last member is finished.
+    std::string writtenHash() { return outSha_.hex(); }
 
 private:
     Status pump(std::span<const char> data, int flush);
@@ -39,6 +43,7 @@ private:
     gz_header header_{.os = 3};
     bool ok_ = false;
     std::int64_t written_ = 0;
+    Sha256 outSha_;
 };
 
 }  // namespace runegate::mkupdate

@@ -51,12 +51,20 @@ void printSummary(const Options& options, const Summary& summary) {
         std::printf("mkupdate: pruned %zu pack indexes, %zu objects of the old chunk store, %zu bundles\n",
                     summary.pruned.packs, summary.pruned.oldObjects, summary.prunedBundles);
         std::printf("mkupdate: pruned %zu gzip copies under files/ that the manifest no longer names\n",
-                    summary.prunedCopies);
+                    summary.prunedOldCopies);
+        std::printf("mkupdate: pruned %zu copies\n", summary.prunedCopies);
     }
     if (summary.removed > 0) {
         std::printf("mkupdate: %zu files that left the game listed as removed: launchers delete them where they "
                     "put them (--never-remove keeps a path off the list)\n",
                     summary.removed);
+    }
+    if (!summary.linkFailure.empty()) {
+        std::fprintf(stderr,
+                     "mkupdate: warning: copies/ could not be hard links of files/ here (%s): it holds a second "
+                     "copy of every file, %lld bytes more to store and upload; build on a file system with hard "
+                     "links (NTFS, ext4...) to store them once\n",
+                     summary.linkFailure.c_str(), static_cast<long long>(summary.copiedBytes));
     }
     const ChannelChoice& channel = summary.channel;
     if (!channel.kept.empty() && channel.channel != channel.kept) {

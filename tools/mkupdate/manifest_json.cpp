@@ -60,6 +60,10 @@ void appendFile(std::string& out, const FileEntry& f) {
         out += ',';
         appendMember(out, "bo", f.BundleOffset);
     }
+    if (!f.Copy.empty()) {
+        out += ',';
+        appendMember(out, "c", f.Copy);
+    }
     out += '}';
 }
 
@@ -87,6 +91,10 @@ std::string encodeManifest(const Manifest& manifest) {
         appendMember(out, "s", manifest.Updater->Size);
         out += ',';
         appendMember(out, "h", manifest.Updater->Hash);
+        if (!manifest.Updater->Copy.empty()) {
+            out += ',';
+            appendMember(out, "c", manifest.Updater->Copy);
+        }
         out += '}';
     }
     out += ",\n\"settings\":";
@@ -121,6 +129,10 @@ std::string encodeManifest(const Manifest& manifest) {
     if (!manifest.Next.empty()) {
         out += ",\n";
         appendMember(out, "next", manifest.Next);
+    }
+    if (!manifest.Layout.empty()) {
+        out += ",\n";
+        appendMember(out, "layout", manifest.Layout);
     }
     out += "}\n";
     return out;

@@ -1,5 +1,6 @@
 #include "tools/mkupdate/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -20,6 +21,7 @@ const char* const usageText =
     "                [--channel NAME | --change-channel NAME] [--rotate-from OLDKEY]\n"
     "                [--removed-builds N] [--never-remove REL]...\n"
     "                [--next URL]\n"
+    "                [--drop-old-layout]\n"
     "                <game folder> <update folder>\n"
     "       mkupdate keygen <private key file>\n"
     "       mkupdate --help\n"
@@ -31,6 +33,10 @@ const char* const usageText =
     "the gzip copies of small files go once more into bundles of about 4 MiB (bundles/),\n"
     "which launchers fetch many files at a time from. Files already in the update folder\n"
     "are replaced, each in one step, never removed (but see --prune).\n"
+    "Every copy is also named by its own SHA-256 in copies/ (a hard link of files/<path>.gz or\n"
+    "Runegate.exe where the file system allows: one file, uploaded once by tools that keep\n"
+    "links, such as rsync -H): launchers of this version read only those, so that a cache in\n"
+    "front serves them right whatever its key; launchers that predate them read files/.\n"
     "\n"
     "options:\n"
     "  --launcher FILE      the launcher to offer (Runegate.exe of the Windows build); copied as\n"
@@ -63,7 +69,7 @@ const char* const usageText =
     "                       packs: launchers that hold an older version fetch only what changed\n"
     "  --bundle-threshold N put files smaller than N bytes in bundles (default 32768, at most\n"
     "                       1048576; 0: no bundles)\n"
-    "  --prune              remove pack indexes and bundles that the new manifest does not\n"
+    "  --prune              remove pack indexes, bundles and copies that the new manifest does not\n"
     "                       reach, and the older chunk store (chunks/, indexes/)\n"
     "  --sign KEYFILE       also write manifest.json.signed (and news.json.signed), signed\n"
     "                       with the private key from \"mkupdate keygen\"\n"
@@ -85,6 +91,13 @@ const char* const usageText =
     "                       build into the same folder every time\n"
     "  --never-remove REL   never list this path (or what is under this folder) as removed,\n"
     "                       for a file players may edit and keep; give it once per path\n"
+    "  --drop-old-layout    no files/: every copy only in copies/, and every file below the store's\n"
+    "                       threshold (or --bundle-threshold) only in a bundle of about 8 MiB, so that\n"
+    "                       a folder of many mid-sized files comes in few requests. Launchers that\n"
+    "                       predate copies/ (and runegate-sync of that age) fail to find the game's\n"
+    "                       files, unless the folder offers --launcher: they replace themselves\n"
+    "                       from Runegate.exe first, which stays, and the new launcher reads copies/.\n"
+    "                       Drop the old layout once every player's launcher has moved on\n"
     "  --help               this text\n"
     "\n"
     "mkupdate keygen writes a new private key (readable by you only) and prints the public key,\n"
@@ -197,6 +210,7 @@ Taken takeValue(Options& o, std::string_view flag, std::string_view value) {
         auto threshold = parseBundleThreshold(value);
         if (!threshold) return std::unexpected(threshold.error());
         o.bundleThreshold = *threshold;
+        o.bundleThresholdGiven = true;
     } else if (auto number = numberSlot(o, flag)) {
         auto n = parseNumber(flag, value, number->low, number->high);
         if (!n) return std::unexpected(n.error());
@@ -220,6 +234,8 @@ bool takeSwitch(Options& o, std::string_view arg) {
         o.store = false;
     else if (arg == "--prune")
         o.prune = true;
+    else if (arg == "--drop-old-layout")
+        o.dropOldLayout = true;
     else
         return false;
     return true;
@@ -236,6 +252,8 @@ Taken checkWhole(Options& o, const std::vector<std::string>& folders) {
                                       std::pair{!o.rotateFrom.empty(), "--rotate-from"}}) {
         if (given && o.signingKey.empty()) return std::unexpected(std::string(flag) + " signs: it wants --sign KEYFILE");
     }
+    // Without files/, bundles are the only copies of every file that is no pack.
+    if (o.dropOldLayout && !o.bundleThresholdGiven) o.bundleThreshold = std::min(o.storeThreshold, mostBundleThreshold);
     o.gameFolder = folders[0];
     o.updateFolder = folders[1];
     return {};

@@ -29,6 +29,10 @@ struct Options {
     std::int64_t bundleThreshold = 32768;   // files smaller than this go in bundles too; 0: no bundles
     int removedBuilds = 20;  // how many builds list a path that left the game; 0: none
     std::vector<std::string> neverRemove;   // paths (or folders) launchers must never remove
+    bool bundleThresholdGiven = false;      // --bundle-threshold was given
+    // --drop-old-layout: no files/, every copy under copies/ or, below the bundles' threshold
+    // (then the store's by default), in a bundle alone
+    bool dropOldLayout = false;
     bool help = false;
 };
 

@@ -75,6 +75,7 @@ Result<Packed> copyInto(File& in, File& out, int level, const ChunkParams* param
     if (!packed) return packed;
     if (auto ok = out.close(); !ok) return fail(ok.error());
     packed->gzSize = gz.written();
+    packed->copyHash = gz.writtenHash();
     return packed;
 }
 

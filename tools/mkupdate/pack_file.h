@@ -17,6 +17,7 @@ struct Packed {
     std::int64_t size = 0;    // bytes read from the source
     std::string hash;         // their SHA-256, lower-case hex
     std::int64_t gzSize = 0;  // bytes of the gzip copy written
+    std::string copyHash;     // their SHA-256: the copy's name under copies/
     bool pack = false;        // the copy is a pack
     std::vector<PackChunk> chunks;  // a pack's chunks; none when more than an index holds
 };

@@ -58,6 +58,20 @@ bool PackStore::holds(const std::string& rel, std::string_view bytes) const {
     return there && *there == bytes;
 }
 
+// The index again under the copy's hash (launchers that read copies/ ask for that name: it
+// changes whenever the copy does), a link of the one at rel where the file system allows.
+Status PackStore::linkByCopy(const std::string& rel, const std::string& copyHash, std::string_view index) {
+    const std::string copyRel = packIndexPath(copyHash);
+    if (copyRel == rel || holds(copyRel, index)) return {};
+    const std::string path = joinPath(folder_, copyRel);
+    const std::string temp = path + "." + std::to_string(tempCounter_++) + std::string(tempMark);
+    if (auto ok = makeDirs(parentFolder(path)); !ok) return ok;
+    if (!linkFile(joinPath(folder_, rel), temp)) return writeAtomically(copyRel, index);
+    Status placed = replaceFile(temp, path);
+    (void)removeFile(temp);
+    return placed;
+}
+
 // Two threads packing equal files write the same index; the second rename replaces the first.
 Status PackStore::addPack(const Packed& packed) {
     if (!packed.pack) return {};
@@ -73,6 +87,7 @@ Status PackStore::addPack(const Packed& packed) {
     if (!kept) {
         if (auto ok = writeAtomically(rel, index); !ok) return ok;
     }
+    if (auto ok = linkByCopy(rel, packed.copyHash, index); !ok) return ok;
     std::lock_guard lock(mu_);
     ++(kept ? counts_.indexesKept : counts_.indexesWritten);
     return {};
@@ -81,7 +96,9 @@ Status PackStore::addPack(const Packed& packed) {
 Result<PruneCounts> PackStore::prune(const std::vector<FileEntry>& files) const {
     std::unordered_set<std::string> reached;
     for (const FileEntry& f : files) {
-        if (f.Size >= description_.threshold) reached.insert(packIndexPath(f.Hash));
+        if (f.Size < description_.threshold) continue;
+        reached.insert(packIndexPath(f.Hash));
+        if (!f.Copy.empty()) reached.insert(packIndexPath(f.Copy));
     }
     PruneCounts removed;
     auto sweep = [&](const char* folder, const std::unordered_set<std::string>& keep, std::size_t& count) -> Status {

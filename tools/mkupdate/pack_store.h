@@ -1,6 +1,7 @@
 #pragma once
 // The pack indexes beside an update folder: packs/<h0h1>/<h> (core/store/pack_index.h), one
-// per big file version, its pack being the file's gzip copy. An index already there is read
+// per big file version, its pack being the file's gzip copy, and the same index under the
+// copy's own hash (its name in copies/). An index already there is read
 // before it is reused: one whose bytes are not exactly what this build writes (damaged, or
 // written for a copy made at another level) is written again.
 
@@ -48,6 +49,7 @@ public:
 private:
     bool holds(const std::string& rel, std::string_view bytes) const;
     Status writeAtomically(const std::string& rel, std::string_view bytes);
+    Status linkByCopy(const std::string& rel, const std::string& copyHash, std::string_view index);
 
     std::string folder_;
     StoreDescription description_;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "core/platform/fs.h"
@@ -15,6 +16,7 @@
 #include "core/signing/public_key.h"
 #include "tools/mkupdate/bundles.h"
 #include "tools/mkupdate/copy_prune.h"
+#include "tools/mkupdate/copies.h"
 #include "tools/mkupdate/folder_channel.h"
 #include "tools/mkupdate/game_files.h"
 #include "tools/mkupdate/manifest_json.h"
@@ -32,9 +34,44 @@ namespace {
 
 std::string utcNow() { return utcText(std::chrono::system_clock::now(), 'T'); }
 
-// Compresses every file, a big one as a pack with its index when there is a store, on as many
-// threads as there are cores; entries keep the order of rels whichever thread finishes first.
-Result<std::vector<FileEntry>> packAll(const Options& o, const std::vector<std::string>& rels, PackStore* store) {
+// Where a file's gzip copy is written first: files/<path>.gz, or without files/ a place of its
+// own under copies/ until it is moved to its name there or put in a bundle.
+std::string firstCopyPath(const Options& o, std::size_t i, const std::string& rel) {
+    if (!o.dropOldLayout) return "files/" + rel + ".gz";
+    return "copies/building/" + std::to_string(i) + ".gz";
+}
+
+// The files that go into bundles: below this size (none: 0).
+std::int64_t bundleLimit(const Options& o) {
+    if (!o.store || o.bundleThreshold <= 0) return 0;
+    // Without files/, a bundled file's member is its only copy, and a pack is never bundled.
+    return o.dropOldLayout ? std::min(o.bundleThreshold, o.storeThreshold) : o.bundleThreshold;
+}
+
+// One file's gzip copy (a big one a pack, with its index, when there is a store) and its
+// name in copies/: a link of files/<path>.gz, or the copy itself moved there, or, for a file
+// that only a bundle will hold, left where it was written.
+Result<FileEntry> publishFile(const Options& o, std::size_t i, const std::string& rel, PackStore* store,
+                              Copies& copies) {
+    const std::string first = joinPath(o.updateFolder, firstCopyPath(o, i, rel));
+    auto packed = packFile(joinPath(o.gameFolder, rel), first, o.level, store ? &store->description() : nullptr);
+    if (!packed) return fail(packed.error());
+    if (store) {
+        if (auto ok = store->addPack(*packed); !ok) return fail(ok.error());
+    }
+    FileEntry entry{rel, packed->size, packed->hash, packed->gzSize};
+    entry.Copy = packed->copyHash;
+    Status named = !o.dropOldLayout                  ? copies.link(first, entry.Copy)
+                   : entry.Size >= bundleLimit(o) ? copies.move(first, entry.Copy)
+                                                     : Status{};
+    if (!named) return fail(named.error());
+    return entry;
+}
+
+// Publishes every file on as many threads as there are cores; entries keep the order of rels
+// whichever thread finishes first.
+Result<std::vector<FileEntry>> packAll(const Options& o, const std::vector<std::string>& rels, PackStore* store,
+                                       Copies& copies) {
     std::vector<FileEntry> entries(rels.size());
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
@@ -42,17 +79,14 @@ Result<std::vector<FileEntry>> packAll(const Options& o, const std::vector<std::
     std::optional<Error> firstError;
     auto work = [&] {
         for (std::size_t i = next++; i < rels.size() && !failed; i = next++) {
-            const std::string source = joinPath(o.gameFolder, rels[i]);
-            auto packed = packFile(source, joinPath(o.updateFolder, "files/" + rels[i] + ".gz"), o.level,
-                                   store ? &store->description() : nullptr);
-            Status stored = packed && store ? store->addPack(*packed) : Status{};
-            if (!packed || !stored) {
+            auto entry = publishFile(o, i, rels[i], store, copies);
+            if (!entry) {
                 std::lock_guard lock(errorMu);
-                if (!firstError) firstError = packed ? stored.error() : packed.error();
+                if (!firstError) firstError = entry.error();
                 failed = true;
                 return;
             }
-            entries[i] = FileEntry{rels[i], packed->size, packed->hash, packed->gzSize};
+            entries[i] = std::move(*entry);
         }
     };
     {
@@ -109,24 +143,42 @@ Result<Plan> makePlan(const Options& o, const WarnFn& warn) {
     return plan;
 }
 
+// Without files/, a bundled file's member is its only copy: the gzip copy written for the
+// bundle goes, and the entry names no copy in copies/.
+Status dropBundledCopies(const Options& o, std::vector<FileEntry>& files) {
+    for (FileEntry& f : files) {
+        if (f.Bundle >= 0) f.Copy.clear();
+    }
+    return removeTree(joinPath(o.updateFolder, "copies/building"));
+}
+
 // The game files' copies: gzip copies (big ones packs, with their indexes), then the bundles.
-Result<Manifest> writeCopies(const Options& o, const Plan& plan, PackStore& store, BundleCounts& bundled) {
+Result<Manifest> writeCopies(const Options& o, const Plan& plan, PackStore& store, Copies& copies,
+                             BundleCounts& bundled) {
     if (auto ok = makeDirs(o.updateFolder); !ok) return fail(ok.error());
     Manifest manifest;
-    auto files = packAll(o, plan.rels, o.store ? &store : nullptr);
+    auto files = packAll(o, plan.rels, o.store ? &store : nullptr, copies);
     if (!files) return fail(files.error());
     manifest.Files = std::move(*files);
-    if (o.store && o.bundleThreshold > 0) {
-        auto names = writeBundles(o.updateFolder, manifest.Files, o.bundleThreshold, bundled);
+    if (bundleLimit(o) > 0) {
+        std::vector<std::string> written;
+        for (std::size_t i = 0; i < plan.rels.size(); ++i) written.push_back(firstCopyPath(o, i, plan.rels[i]));
+        auto names = writeBundles(o.updateFolder, manifest.Files, written, bundleLimit(o),
+                                  o.dropOldLayout ? onlyCopiesBundleTarget : bundleTarget, bundled);
         if (!names) return fail(names.error());
         manifest.Bundles = std::move(*names);
+    }
+    if (o.dropOldLayout) {
+        manifest.Layout = "copies";
+        if (auto ok = dropBundledCopies(o, manifest.Files); !ok) return fail(ok.error());
     }
     return manifest;
 }
 
 // The documents, after every copy they name: Runegate.exe and news.json, manifest.json, and
 // the signed documents last.
-Status writeDocuments(const Options& o, const Plan& plan, const StoreDescription& store, Manifest& manifest) {
+Status writeDocuments(const Options& o, const Plan& plan, const StoreDescription& store, Copies& copies,
+                      Manifest& manifest) {
     manifest.Generated = utcNow();
     manifest.Settings = o.settings;
     manifest.Mirrors = o.mirrors;
@@ -137,6 +189,12 @@ Status writeDocuments(const Options& o, const Plan& plan, const StoreDescription
     if (o.store) manifest.Store = encodeStoreDescription(store);
     if (plan.offered.launcher) manifest.Updater = describeLauncher(*plan.offered.launcher);
     if (auto ok = writeOffered(plan.offered, o.updateFolder); !ok) return ok;
+    // Runegate.exe stays without files/ too: launchers that predate copies/ replace
+    // themselves from it before they fetch any game file.
+    if (manifest.Updater) {
+        manifest.Updater->Copy = manifest.Updater->Hash;  // its copy is its own bytes
+        if (auto ok = copies.link(joinPath(o.updateFolder, "Runegate.exe"), manifest.Updater->Copy); !ok) return ok;
+    }
     std::string manifestText = encodeManifest(manifest);
     if (auto ok = writeFileAtomically(joinPath(o.updateFolder, "manifest.json"), manifestText); !ok) return ok;
     if (!plan.signing) return {};
@@ -150,9 +208,18 @@ Status prune(const Options& o, const Manifest& manifest, const PackStore& store,
     auto prunedBundles = pruneBundles(o.updateFolder, manifest.Bundles);
     if (!prunedBundles) return fail(prunedBundles.error());
     summary.prunedBundles = *prunedBundles;
-    auto prunedCopies = pruneCopies(o.updateFolder, manifest);
+    std::unordered_set<std::string> named;
+    for (const FileEntry& f : manifest.Files)
+        if (!f.Copy.empty()) named.insert(f.Copy);
+    if (manifest.Updater) named.insert(manifest.Updater->Copy);
+    auto prunedCopies = pruneCopies(o.updateFolder, named);
     if (!prunedCopies) return fail(prunedCopies.error());
     summary.prunedCopies = *prunedCopies;
+    // The old layout that the manifest no longer names, which launchers would find stale.
+    if (o.dropOldLayout) return removeTree(joinPath(o.updateFolder, "files"));
+    auto prunedOld = pruneOldCopies(o.updateFolder, manifest);
+    if (!prunedOld) return fail(prunedOld.error());
+    summary.prunedOldCopies = *prunedOld;
     return {};
 }
 
@@ -163,9 +230,10 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     if (!plan) return fail(plan.error());
     PackStore store(o.updateFolder, StoreDescription{ChunkParams{}, o.storeThreshold});
     BundleCounts bundled;
-    auto manifest = writeCopies(o, *plan, store, bundled);
+    Copies copies(o.updateFolder);
+    auto manifest = writeCopies(o, *plan, store, copies, bundled);
     if (!manifest) return fail(manifest.error());
-    if (auto ok = writeDocuments(o, *plan, store.description(), *manifest); !ok) return fail(ok.error());
+    if (auto ok = writeDocuments(o, *plan, store.description(), copies, *manifest); !ok) return fail(ok.error());
 
     Summary summary{manifest->Files.size()};
     summary.hasStore = o.store;
@@ -174,6 +242,8 @@ Result<Summary> buildUpdateFolder(const Options& o, const WarnFn& warn) {
     summary.bundleCount = manifest->Bundles.size();
     summary.channel = plan->channel;
     summary.removed = manifest->Removed.size();
+    summary.linkFailure = copies.linkFailure();
+    summary.copiedBytes = copies.copiedBytes();
     if (o.prune) {
         if (auto ok = prune(o, *manifest, store, summary); !ok) return fail(ok.error());
     }

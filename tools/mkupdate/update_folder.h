@@ -24,9 +24,12 @@ struct Summary {
     BundleCounts bundles;
     std::size_t bundleCount = 0;    // bundles the manifest names
     std::size_t prunedBundles = 0;
+    std::size_t prunedCopies = 0;      // copies under copies/
+    std::string linkFailure;        // why copies/ could not be links of files/, empty when it could
+    std::int64_t copiedBytes = 0;   // what copies/ holds twice then
     ChannelChoice channel;          // the manifest's, and the one it replaced
     std::size_t removed = 0;        // paths listed as removed
-    std::size_t prunedCopies = 0;   // gzip copies under files/
+    std::size_t prunedOldCopies = 0;   // gzip copies under files/
 };
 
 // Reads and checks everything the options name first (keys, launcher, news, the folder's

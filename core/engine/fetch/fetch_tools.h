@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/documents/manifest.h"
+#include "core/engine/fetch/copy_address.h"
 #include "core/engine/placing/chunk_staging.h"
 #include "core/engine/placing/placer.h"
 #include "core/engine/transport/transport.h"
@@ -25,6 +26,9 @@ struct FetchTools {
     // The update folder's packs; none when the manifest announces none or a form this engine
     // can't read.
     std::optional<StoreDescription> store;
+    // Where the copies lie (copy_address.h).
+    CopyLayout layout;
+
     // Where the local copies that packs are patched from lie: empty, the placer's root; for
     // the next version's pre-download, the game folder, only ever read.
     std::string seedRoot;

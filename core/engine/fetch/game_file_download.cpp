@@ -1,5 +1,6 @@
 #include "core/engine/fetch/game_file_download.h"
 
+#include "core/engine/fetch/copy_address.h"
 #include "core/engine/fetch/pack_patch.h"
 #include "core/engine/fetch/whole_copy.h"
 
@@ -9,7 +10,8 @@ Status downloadGameFile(const FetchTools& tools, const Context& ctx, const std::
                         const ByteCountFn& onBytes, const ByteCountFn& onPlan) {
     // Every way writes the temporary file beside the target.
     if (auto ok = tools.placer.makeFolderFor(rel); !ok) return ok;
-    if (tools.packed(entry)) {
+    // A pack is patched from its own object; a member of a bundle never is.
+    if (tools.packed(entry) && !copyAddress(tools.layout, rel, entry).slice) {
         auto patched = PackPatch(tools).patch(ctx, rel, entry, onBytes, onPlan);
         if (!patched) return fail(patched.error());
         if (*patched == PatchOutcome::Placed) return {};

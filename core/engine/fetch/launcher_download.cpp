@@ -1,9 +1,9 @@
 #include "core/engine/fetch/launcher_download.h"
 
+#include "core/engine/fetch/copy_address.h"
 #include "core/engine/placing/whole_file_verify.h"
 #include "core/engine/transport/count_reader.h"
 #include "core/engine/transport/throttled_reader.h"
-#include "core/paths/url.h"
 #include "core/platform/fs.h"
 
 namespace runegate {
@@ -13,12 +13,11 @@ Status downloadLauncher(const Transport& transport, const std::shared_ptr<Addres
                         const std::function<void(std::int64_t, std::int64_t)>& onProgress) {
     if (!manifest.Updater) return fail("the manifest offers no launcher");
     const UpdaterInfo& updater = *manifest.Updater;
-    // The query names the build, so that no cache between here and the server hands out an
+    // The address names the build, so that no cache between here and the server hands out an
     // older one; a well-formed manifest always carries 64 characters.
     if (updater.Hash.size() < 12) return fail("the manifest's launcher hash is too short");
     // The stored bytes: a content coding undone on the way would hide how many really come.
-    Request request{"Runegate.exe", versionQuery(updater.Hash)};
-    request.download = true;
+    Request request = launcherAddress(updater).request(0, updater.Size - 1, updater.Size);
     auto response = transport.getFrom(ctx, sources, request);
     if (!response) return fail(response.error());
     (void)removeFile(dest);  // a leftover, or a link planted there: never written through

@@ -3,10 +3,10 @@
 #include <new>
 #include <unordered_set>
 
+#include "core/engine/fetch/copy_address.h"
 #include "core/engine/fetch/range_runs.h"
 #include "core/engine/transport/count_reader.h"
 #include "core/engine/transport/throttled_reader.h"
-#include "core/paths/url.h"
 #include "core/platform/disk_space.h"
 #include "core/platform/read_all.h"
 
@@ -80,7 +80,7 @@ Result<std::optional<PackPatch::Plan>> PackPatch::plan(const Context& ctx, const
 }
 
 Result<std::vector<PackChunk>> PackPatch::fetchIndex(const Context& ctx, const FileEntry& entry) {
-    Request request{packIndexPath(entry.Hash), ""};
+    Request request{packIndexAddress(entry), ""};
     request.download = true;
     auto response = tools_.transport.getFrom(ctx, tools_.sources, request);
     if (!response) return fail(response.error());
@@ -94,15 +94,12 @@ Result<std::vector<PackChunk>> PackPatch::fetchIndex(const Context& ctx, const F
 Result<std::optional<PatchOutcome>> PackPatch::stage(const Context& ctx, const std::string& rel,
                                                      const FileEntry& entry, const Plan& plan, ChunkStaging& staging,
                                                      const ByteCountFn& onBytes, const ByteCountFn& onPlan) {
+    const CopyAddress address = copyAddress(tools_.layout, rel, entry);
     std::int64_t planBytes = 0;
     for (const MemberRun& run : plan.runs) planBytes += run.end - run.begin;
     if (onPlan) onPlan(planBytes);
     for (const MemberRun& run : plan.runs) {
-        // The query names the version, so that no cache on the way serves an older copy.
-        Request request{"files/" + rel + ".gz", versionQuery(entry.Hash)};
-        request.download = true;
-        request.range = ByteRange{run.begin, run.end - 1};
-        request.objectSize = entry.GzSize;
+        Request request = address.request(run.begin, run.end - 1, entry.GzSize);
         auto response = tools_.transport.getFrom(ctx, tools_.sources, request);
         if (!response) {
             if (response.error().is(errHttpStatus())) return PatchOutcome::WholeCopy;

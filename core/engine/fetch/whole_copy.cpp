@@ -1,9 +1,13 @@
 #include "core/engine/fetch/whole_copy.h"
 
+#include <algorithm>
+#include <array>
+
+#include "core/engine/fetch/copy_address.h"
 #include "core/engine/placing/staged_gzip.h"
 #include "core/engine/transport/count_reader.h"
 #include "core/engine/transport/throttled_reader.h"
-#include "core/paths/url.h"
+#include "core/platform/limit_reader.h"
 
 namespace runegate {
 
@@ -49,28 +53,34 @@ private:
     bool firstDone_ = false;
 };
 
-// The request for the entry's gzip copy, or for its bytes from `from` on. The query names the
-// version, so that no cache on the way serves an older copy.
-Request copyRequest(const std::string& rel, const FileEntry& entry, std::int64_t from) {
-    Request request{"files/" + rel + ".gz", versionQuery(entry.Hash)};
-    request.download = true;
-    if (from > 0) {
-        request.range = ByteRange{from, entry.GzSize - 1};
-        request.objectSize = entry.GzSize;
+// Drops the bytes of a bundle before a member, when a host that ignores Range sent it all.
+Status skipBytes(Reader& body, std::int64_t count) {
+    std::array<char, 64 * 1024> scrap;
+    while (count > 0) {
+        auto n = body.read(std::span(scrap.data(), static_cast<std::size_t>(std::min<std::int64_t>(count, scrap.size()))));
+        if (!n) return fail(n.error());
+        if (*n == 0) return fail("the bundle ends before the file's member");
+        count -= static_cast<std::int64_t>(*n);
     }
-    return request;
+    return {};
+}
+
+// The request for the entry's copy, or for its bytes from `from` on.
+Request copyRequest(const CopyAddress& address, const FileEntry& entry, std::int64_t from) {
+    return address.request(from, entry.GzSize - 1, entry.GzSize);
 }
 
 }  // namespace
 
 Status WholeCopy::fetch(const Context& ctx, const std::string& rel, const FileEntry& entry, const ByteCountFn& onBytes,
                         const ByteCountFn& onPlan) {
+    const CopyAddress address = copyAddress(tools_.layout, rel, entry);
     std::optional<StagedGzip> staged;
-    if (tools_.packed(entry) && entry.Size >= resumableSize) staged.emplace(tools_.placer.root(), entry.Hash, tools_.staging);
+    if (!address.slice && tools_.packed(entry) && entry.Size >= resumableSize) staged.emplace(tools_.placer.root(), entry.Hash, tools_.staging);
     std::int64_t from = staged ? staged->resumeAt() : 0;
     std::optional<Served> response;
     if (from > 0 && from < entry.GzSize) {
-        auto rest = tools_.transport.getFrom(ctx, tools_.sources, copyRequest(rel, entry, from));
+        auto rest = tools_.transport.getFrom(ctx, tools_.sources, copyRequest(address, entry, from));
         // A transfer that failed leaves the staged bytes for the next attempt; an answer that
         // is not the rest of this copy leaves the whole copy to fetch.
         if (!rest && !rest.error().is(errHttpStatus())) return fail(rest.error());
@@ -90,14 +100,19 @@ Status WholeCopy::fetch(const Context& ctx, const std::string& rel, const FileEn
     if (tools_.store && onPlan) onPlan(entry.GzSize - from);
     const bool allStaged = from > 0 && from == entry.GzSize;
     if (!response && !allStaged) {
-        auto whole = tools_.transport.getFrom(ctx, tools_.sources, copyRequest(rel, entry, 0));
+        auto whole = tools_.transport.getFrom(ctx, tools_.sources, copyRequest(address, entry, 0));
         if (!whole) return fail(whole.error());
         response = std::move(*whole);
     }
     NoBytes nothing;  // all of the copy is staged already
     Reader& body = response ? *response->response.body : static_cast<Reader&>(nothing);
     ThrottledReader capped(body, tools_.transport.cap(), ctx);
-    countReader counted(capped, onBytes);
+    // A member of a bundle: the whole bundle when the host ignored the range.
+    if (address.slice && response && response->response.status == 200) {
+        if (auto ok = skipBytes(capped, address.offset); !ok) return ok;
+    }
+    LimitReader member(capped, entry.GzSize);
+    countReader counted(address.slice ? static_cast<Reader&>(member) : capped, onBytes);
     StagingReader staging(counted, staged ? &*staged : nullptr);
     NoBytes noPrefix;
     JoinedReader compressed(staged ? staged->prefix() : static_cast<Reader&>(noPrefix), staging);

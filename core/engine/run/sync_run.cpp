@@ -70,7 +70,7 @@ SyncResult SyncRun::run(const Context& ctx, const Manifest& manifest, bool full)
     Placer placer(settings_.root, cache_, temporaries_);
     auto store = decodeStoreDescription(manifest.Store);
     FetchTools tools{transport_, sources_.files(), placer, staging_, store ? std::optional(*store) : std::nullopt,
-                     settings_.seedRoot};
+                     CopyLayout{manifest.Bundles, manifest.Layout == "copies"}, settings_.seedRoot};
     temporaries_.sweep();  // what a killed run left, before the notes' folder is pruned
     pruneStagingFor(settings_.root, manifest);
     const auto checkStart = std::chrono::steady_clock::now();
