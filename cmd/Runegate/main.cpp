@@ -7,6 +7,7 @@
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/self_update.h"
 #include "cmd/Runegate/app/server_status.h"
+#include "cmd/Runegate/app/sign_of_life.h"
 #include "cmd/Runegate/app/single_run.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/app/update_run.h"
@@ -19,6 +20,9 @@
 using namespace runegate;
 
 namespace {
+
+// Posted to the main thread itself, not to a window: no window procedure sees it.
+constexpr UINT signOfLifeMessage = WM_APP + 0x51;
 
 // Without a window nothing would show what an update does or let the user stop it, so
 // nothing runs at all.
@@ -46,6 +50,7 @@ int main() {
         showRunningLauncher(launcher.exeDir, windowClassName);
         ExitProcess(0);
     }
+    if (folderLock) launcher.folderLock = std::move(*folderLock);
 
     launcher.startTask(removeOldLauncher);
 
@@ -74,11 +79,18 @@ int main() {
     if (!window) exitWithoutWindow(window.error());
     launcher.startTask([updated] { updateRun(updated, false); });
     launcher.startTask(statusLoop);
+    // The window is shown and painted; once the loop takes this message, it runs too: the
+    // launcher that started this one may close (sign_of_life.h).
+    if (updated) PostThreadMessageW(GetCurrentThreadId(), signOfLifeMessage, 0, 0);
 
     MSG msg;
     for (;;) {
         BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1) break;
+        if (msg.hwnd == nullptr && msg.message == signOfLifeMessage) {
+            giveSignOfLife();
+            continue;
+        }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

@@ -93,7 +93,11 @@ int LauncherTest::tasksStarted() const {
 }
 
 std::string probeBytes() {
-    return readFile(joinPath(testFolder(), "launcher_probe.exe"));
+    return programBytes("launcher_probe.exe");
+}
+
+std::string programBytes(const std::string& name) {
+    return readFile(joinPath(testFolder(), name));
 }
 
 ProbeListener::ProbeListener() : event_(CreateEventW(nullptr, FALSE, FALSE, L"RunegateLauncherProbeStarted")) {}

@@ -57,6 +57,8 @@ struct ProbeStart {
 
 // The probe program's bytes (launcher_probe.exe beside the test executable).
 std::string probeBytes();
+// The bytes of another test program beside the test executable (broken_exits.exe...).
+std::string programBytes(const std::string& name);
 
 // Listens for the probe's start; create it before the action that starts the probe.
 class ProbeListener {

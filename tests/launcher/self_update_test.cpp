@@ -126,7 +126,8 @@ TEST_F(SelfUpdateTest, FailuresLeaveARunnableLauncher) {
     const std::vector<Row> rows = {
         {"corrupted download", "tampered", false, oldLauncher, false, "corrupted"},
         {"old name held by a running program", notAProgram, true, oldLauncher, false, "rename "},
-        {"new launcher can't start", notAProgram, false, notAProgram, true, ""},
+        // Rolled back like a launcher that fails at start (handover_test.cpp).
+        {"new launcher can't start", notAProgram, false, oldLauncher, false, "can't be started"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -3,8 +3,10 @@
 #include <memory>
 #include <mutex>
 
+#include "cmd/Runegate/app/handover.h"
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/news.h"
+#include "cmd/Runegate/app/refused_launcher.h"
 #include "cmd/Runegate/app/self_update.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "core/engine/api/failure_lines.h"
@@ -25,11 +27,17 @@ struct BusyGuard {
     ~BusyGuard() { clearBusy(); }
 };
 
-// Whether the manifest offers a launcher other than the one running.
+// Whether the manifest offers a launcher other than the one running, and not the one that
+// already failed to start here.
 bool launcherDiffers(const Manifest& manifest) {
     if (!manifest.Updater || manifest.Updater->Hash.empty()) return false;
     auto own = HashFile(launcher.exePath, nullptr);
-    return own && *own != manifest.Updater->Hash;
+    if (!own || *own == manifest.Updater->Hash) return false;
+    if (!launcherRefused(manifest.Updater->Hash)) return true;
+    if (launcher.log)
+        launcher.log->write("self-update: the launcher the server offers (SHA-256 " + manifest.Updater->Hash +
+                            ") failed to start here before; this one stays");
+    return false;
 }
 
 // Nothing of the server's is taken this run: PLAY as it is, no news. detail: the line beneath
@@ -66,7 +74,9 @@ Engine& processEngine(const std::vector<P256Point>& keys) {
 // Ends a run that reached Sync. A run that failed leaves PLAY what the last completed run put
 // in place, not an executable it may not have brought: the settings from before this run's
 // manifest, with those kept of the last completed run (signed folders) over them.
-void endRun(const SyncResult& result, bool full, const Settings& before, std::chrono::steady_clock::time_point start) {
+// note: beneath the status line when the run succeeds.
+void endRun(const SyncResult& result, bool full, const Settings& before, const std::string& note,
+            std::chrono::steady_clock::time_point start) {
     postChange(
         [](UiState& s) {
             s.showProgress = false;
@@ -84,7 +94,7 @@ void endRun(const SyncResult& result, bool full, const Settings& before, std::ch
         const FailureLines failed = failureLines(result);
         setStatus(failed.status, true, failed.detail);
     } else {
-        setStatus(outcomeText(result, full), false, launcher.skippedSettingsNote);
+        setStatus(outcomeText(result, full), false, note);
     }
     allowPlay();
 }
@@ -163,15 +173,20 @@ void updateRun(bool updated, bool full) {
     applySettings(manifest->Settings);
     if (!full) launcher.startTask(loadNews);
 
+    std::string note = launcher.skippedSettingsNote;
     if (!updated && launcherDiffers(*manifest)) {
         // A launcher that can't be replaced now still brings the game files in line: they
-        // matter more to the player, and the next start tries the launcher again.
+        // matter more to the player, and the next start tries the launcher again (unless
+        // the new one failed to start: then not that one).
         if (Status handedOver = selfUpdate(*manifest)) return;
-        else if (launcher.log)
-            launcher.log->write("self-update failed, the game files go on: " + handedOver.error().text());
+        else {
+            if (launcher.log)
+                launcher.log->write("self-update failed, the game files go on: " + handedOver.error().text());
+            if (handedOver.error().is(errNewLauncherFailed())) note = rolledBackLine;
+        }
     }
 
-    endRun(engine.Sync(Context::background(), *manifest, full), full, before, start);
+    endRun(engine.Sync(Context::background(), *manifest, full), full, before, note, start);
 }
 
 void applySettings(const Settings& s) {
