@@ -32,6 +32,23 @@ constexpr UINT signOfLifeMessage = WM_APP + 0x51;
     ExitProcess(1);
 }
 
+// Until the window is destroyed. The window is shown and painted already: once the loop has
+// taken the first message, a launcher started by a self-update gives its sign of life.
+void runMessageLoop(bool updated) {
+    if (updated) PostThreadMessageW(GetCurrentThreadId(), signOfLifeMessage, 0, 0);
+    MSG msg;
+    for (;;) {
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        if (msg.hwnd == nullptr && msg.message == signOfLifeMessage) {
+            giveSignOfLife();
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -79,21 +96,7 @@ int main() {
     if (!window) exitWithoutWindow(window.error());
     launcher.startTask([updated] { updateRun(updated, false); });
     launcher.startTask(statusLoop);
-    // The window is shown and painted; once the loop takes this message, it runs too: the
-    // launcher that started this one may close (sign_of_life.h).
-    if (updated) PostThreadMessageW(GetCurrentThreadId(), signOfLifeMessage, 0, 0);
-
-    MSG msg;
-    for (;;) {
-        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0 || got == -1) break;
-        if (msg.hwnd == nullptr && msg.message == signOfLifeMessage) {
-            giveSignOfLife();
-            continue;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    runMessageLoop(updated);
     // End now: the background tasks are not waited for, and nothing may be torn down
     // under them by static destructors.
     ExitProcess(0);
