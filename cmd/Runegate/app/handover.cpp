@@ -97,7 +97,11 @@ const Error& errNewLauncherFailed() {
 
 Status handOver(const std::string& hash) {
     auto sign = NamedEvent::create(signOfLifeName(launcher.exePath));
-    if (!sign) return fail(Error::wrap("the new launcher can't be waited for: ", sign.error()));
+    if (!sign) {
+        // Untried, so not refused: the swap is undone, and the next start tries again.
+        if (auto back = putBack(); !back) note("this launcher can't be put back: " + back.error().text());
+        return fail(Error::wrap("the new launcher can't be waited for: ", sign.error()));
+    }
     // The new launcher waits for this lock before it opens its window.
     const bool heldFolder = launcher.folderLock.held();
     launcher.folderLock.release();

@@ -178,12 +178,11 @@ void updateRun(bool updated, bool full) {
         // A launcher that can't be replaced now still brings the game files in line: they
         // matter more to the player, and the next start tries the launcher again (unless
         // the new one failed to start: then not that one).
-        if (Status handedOver = selfUpdate(*manifest)) return;
-        else {
-            if (launcher.log)
-                launcher.log->write("self-update failed, the game files go on: " + handedOver.error().text());
-            if (handedOver.error().is(errNewLauncherFailed())) note = rolledBackLine;
-        }
+        Status handedOver = selfUpdate(*manifest);
+        if (handedOver) return;
+        if (launcher.log)
+            launcher.log->write("self-update failed, the game files go on: " + handedOver.error().text());
+        if (handedOver.error().is(errNewLauncherFailed())) note = rolledBackLine;
     }
 
     endRun(engine.Sync(Context::background(), *manifest, full), full, before, note, start);
