@@ -1213,7 +1213,8 @@ road_skipped_settings() {
 # A self-update to a build that fails at start (it exits at once, hangs without a window, or
 # crashes): the launcher that was started puts itself back, stays running and updates the
 # game; the line beneath the outcome says so, Runegate.log says why, and the next start
-# leaves that build alone. Each outcome stays as <kind>.png, its line beneath as <kind>-beneath.png.
+# leaves that build alone. Each outcome stays as <kind>.png, its line beneath as <kind>-beneath.png,
+# the whole screen as <kind>-screen.png.
 road_rollback() {
   local kind reason mark
   for kind in "${broken_builds[@]}"; do
@@ -1223,9 +1224,11 @@ road_rollback() {
     await_play usable 150
     cp "$SHOT" "$road_dir/$kind.png"
     beneath "$SHOT" "$road_dir/$kind-beneath.png"
+    import -window root "$road_dir/$kind-screen.png"  # the whole screen: no other window left over
     launcher_ended && fail "$kind: the launcher that was started has ended"
     cmp -s "$GAME/Runegate.exe" "$exe" || fail "$kind: Runegate.exe is not the launcher that was started"
     same_files || fail "$kind: the game was not updated"
+    # Wine, like Windows, won't remove a running program's file: no Runegate.exe.new, no refused build running.
     (cd "$GAME" && ! ls Runegate.old Runegate.exe.new 2>/dev/null | grep -q .) ||
       fail "$kind: left behind: $(cd "$GAME" && ls Runegate.old Runegate.exe.new 2>/dev/null)"
     [ "$(tr -d '\r\n' <"$GAME/Runegate.refused")" = "$(sha256sum "$(broken_exe "$kind")" | cut -d' ' -f1)" ] ||

@@ -120,6 +120,28 @@ TEST_F(HandoverTest, BrokenLaunchersAreRolledBack) {
     EXPECT_EQ(closes(), 0);
 }
 
+// The swap done by hand, with the previous launcher's file held so that it can't be renamed
+// back: the build stays in place rather than leaving no launcher, and the player is not told
+// that the previous one is back.
+TEST_F(HandoverTest, APreviousLauncherThatCantBePutBackIsNotClaimed) {
+    const std::string broken = programBytes("broken_exits.exe");
+    ASSERT_FALSE(broken.empty());
+    writeFile(oldExePath(), ownLauncher);
+    writeFile(launcher.exePath, broken);
+    HeldOpen held(oldExePath());
+    ASSERT_TRUE(held.holding());
+
+    Status handedOver = handOver(sha256Hex(broken));
+    ASSERT_FALSE(handedOver);
+    EXPECT_FALSE(handedOver.error().is(errNewLauncherFailed())) << handedOver.error().text();
+    EXPECT_NE(handedOver.error().text().find("can't be put back"), std::string::npos) << handedOver.error().text();
+    EXPECT_EQ(readFile(launcher.exePath), broken);
+    EXPECT_EQ(readFile(oldExePath()), ownLauncher);
+    EXPECT_FALSE(exists(launcher.exePath + ".new"));
+    EXPECT_TRUE(launcher.folderLock.held());
+    EXPECT_EQ(closes(), 0);
+}
+
 TEST_F(HandoverTest, AWorkingLauncherTakesOverTheFolder) {
     const std::string probe = probeBytes();
     ASSERT_FALSE(probe.empty());

@@ -92,6 +92,14 @@ int LauncherTest::tasksStarted() const {
     return started_;
 }
 
+HeldOpen::HeldOpen(const std::string& path)
+    : handle_(CreateFileW(u16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+
+void HeldOpen::release() {
+    if (holding()) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+}
+
 std::string probeBytes() {
     return programBytes("launcher_probe.exe");
 }

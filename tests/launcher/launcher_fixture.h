@@ -49,6 +49,20 @@ private:
     std::function<void(std::function<void()>)> savedStart_;
 };
 
+// Holds a file open the way a running program holds its executable: nobody may delete it.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::string& path);
+    ~HeldOpen() { release(); }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool holding() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void release();
+
+private:
+    HANDLE handle_;
+};
+
 // What the probe program wrote down about its start.
 struct ProbeStart {
     std::string commandLine;

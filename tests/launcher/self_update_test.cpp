@@ -19,24 +19,6 @@ using namespace testing;
 
 bool exists(const std::string& path) { return statPath(path).has_value(); }
 
-// Holds a file open the way a running program holds its executable: nobody may delete it.
-class HeldOpen {
-public:
-    explicit HeldOpen(const std::string& path)
-        : handle_(CreateFileW(u16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
-    ~HeldOpen() { release(); }
-    HeldOpen(const HeldOpen&) = delete;
-    HeldOpen& operator=(const HeldOpen&) = delete;
-    bool holding() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void release() {
-        if (holding()) CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_;
-};
-
 class SelfUpdateTest : public LauncherTest, protected UpdateFixture {
 protected:
     std::string oldLauncher = "the running launcher";

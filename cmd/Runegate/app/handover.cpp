@@ -72,7 +72,8 @@ Status putBack() {
 Status rollBack(const std::string& hash, const std::string& why, bool heldFolder) {
     note("the new launcher " + why + "; putting this one back");
     const bool folderOurs = retakeFolder(heldFolder);
-    if (auto back = putBack(); back)
+    const Status back = putBack();
+    if (back)
         note("put this launcher back as " + launcher.exePath);
     else
         note("this launcher can't be put back as " + launcher.exePath + ": " + back.error().text());
@@ -85,6 +86,8 @@ Status rollBack(const std::string& hash, const std::string& why, bool heldFolder
         launcher.window.close();
         return {};
     }
+    // Not errNewLauncherFailed: the player must not read that the previous launcher is back.
+    if (!back) return fail(Error::wrap("the new launcher " + why + ", and this one can't be put back: ", back.error()));
     return fail(Error::wrap("the new launcher " + why + ": ", errNewLauncherFailed()));
 }
 
