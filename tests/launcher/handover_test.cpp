@@ -1,4 +1,8 @@
+#include <windows.h>
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "cmd/Runegate/app/handover.h"
 #include "cmd/Runegate/app/launcher.h"
@@ -140,6 +144,36 @@ TEST_F(HandoverTest, APreviousLauncherThatCantBePutBackIsNotClaimed) {
     EXPECT_FALSE(exists(launcher.exePath + ".new"));
     EXPECT_TRUE(launcher.folderLock.held());
     EXPECT_EQ(closes(), 0);
+}
+
+// A launcher started while the new one ran has the folder: this one doesn't wait for it (past
+// the folder's usual wait) or update beside it, but closes, with the files put back.
+TEST_F(HandoverTest, ALauncherThatTookTheFolderMeanwhileKeepsIt) {
+    const std::string hangs = programBytes("broken_hangs.exe");
+    ASSERT_FALSE(hangs.empty());
+    HANDLE cue = CreateEventW(nullptr, TRUE, FALSE, L"RunegateBrokenHangsEnd");
+    ASSERT_NE(cue, nullptr);
+    launcher.handoverWait = std::chrono::minutes(2);
+    Result<FolderLock> other = fail("not taken");
+    std::thread another([&] {
+        // Free only once the self-update let go of it; then the new build may end.
+        other = FolderLock::acquire(Context::background().withTimeout(std::chrono::minutes(1)), launcher.exeDir);
+        SetEvent(cue);
+    });
+
+    Status handedOver = selfUpdate(offering(hangs));
+    another.join();
+    CloseHandle(cue);
+    ASSERT_TRUE(other) << other.error().text();
+    EXPECT_TRUE(handedOver) << handedOver.error().text();
+    EXPECT_EQ(closes(), 1);
+    EXPECT_FALSE(launcher.folderLock.held());
+    EXPECT_EQ(readFile(launcher.exePath), ownLauncher);
+    EXPECT_FALSE(exists(oldExePath()));
+    EXPECT_TRUE(launcherRefused(sha256Hex(hangs)));
+    const std::string log = readFile(logPath());
+    EXPECT_NE(log.find("the new launcher ended with exit code 4 before its window was up"), std::string::npos);
+    EXPECT_NE(log.find("another launcher took the game folder meanwhile; this one closes"), std::string::npos);
 }
 
 TEST_F(HandoverTest, AWorkingLauncherTakesOverTheFolder) {
