@@ -7,6 +7,7 @@
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/self_update.h"
 #include "cmd/Runegate/app/server_status.h"
+#include "cmd/Runegate/app/sign_of_life.h"
 #include "cmd/Runegate/app/single_run.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/app/update_run.h"
@@ -20,12 +21,32 @@ using namespace runegate;
 
 namespace {
 
+// Posted to the main thread itself, not to a window: no window procedure sees it.
+constexpr UINT signOfLifeMessage = WM_APP + 0x51;
+
 // Without a window nothing would show what an update does or let the user stop it, so
 // nothing runs at all.
 [[noreturn]] void exitWithoutWindow(const Error& why) {
     std::wstring text = u16("Runegate could not open its window: " + why.text());
     MessageBoxW(nullptr, text.c_str(), L"Runegate", MB_OK | MB_ICONERROR);
     ExitProcess(1);
+}
+
+// Until the window is destroyed. The window is shown and painted already: once the loop has
+// taken the first message, a launcher started by a self-update gives its sign of life.
+void runMessageLoop(bool updated) {
+    if (updated) PostThreadMessageW(GetCurrentThreadId(), signOfLifeMessage, 0, 0);
+    MSG msg;
+    for (;;) {
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        if (msg.hwnd == nullptr && msg.message == signOfLifeMessage) {
+            giveSignOfLife();
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
 }
 
 }  // namespace
@@ -46,6 +67,7 @@ int main() {
         showRunningLauncher(launcher.exeDir, windowClassName);
         ExitProcess(0);
     }
+    if (folderLock) launcher.folderLock = std::move(*folderLock);
 
     launcher.startTask(removeOldLauncher);
 
@@ -75,14 +97,7 @@ int main() {
     if (!window) exitWithoutWindow(window.error());
     launcher.startTask([updated] { updateRun(updated, false); });
     launcher.startTask(statusLoop);
-
-    MSG msg;
-    for (;;) {
-        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0 || got == -1) break;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    runMessageLoop(updated);
     // End now: the background tasks are not waited for, and nothing may be torn down
     // under them by static destructors.
     ExitProcess(0);

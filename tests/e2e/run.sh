@@ -25,16 +25,18 @@ game_exe="$root/build/windows/tests/launcher_probe.exe"  # the test game: writes
 hold_exe="$root/build/windows/tests/e2e/e2e_hold_file.exe"
 mkupdate="$root/build/native/tools/mkupdate/mkupdate"
 mkupdate_exe="$root/build/windows/tools/mkupdate/mkupdate.exe"  # what operators on Windows run
+broken_builds=(exits hangs crashes)  # launcher builds that fail at start: build/windows/tests/broken_<kind>.exe
 work="$root/build/e2e"
 
 all_roads=(fresh second_start no_ini no_server file_in_use self_update play one_launcher damaged_same_time store_patch
   server_lights https dropped_connection failing_file gzip_bomb stalled_manifest redirect_loop killed_update
   signed_self_update signed_rewritten damaged_trust no_room mirror wrong_address skipped_settings operator_windows
-  removed_files next_version)
+  removed_files next_version rollback)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
-for f in "$exe" "$game_exe" "$hold_exe" "$mkupdate" "$mkupdate_exe"; do
+broken_exe() { echo "$root/build/windows/tests/broken_$1.exe"; }
+for f in "$exe" "$game_exe" "$hold_exe" "$mkupdate" "$mkupdate_exe" $(for k in "${broken_builds[@]}"; do broken_exe "$k"; done); do
   [ -f "$f" ] || { echo "e2e: missing $f (build the windows and native presets first)" >&2; exit 2; }
 done
 
@@ -112,6 +114,7 @@ publish() {  # folder launcher [more options]
 }
 publish main "$exe"              # offers the running launcher itself: no self-update
 publish selfupdate "$work/offered.exe"
+for kind in "${broken_builds[@]}"; do publish "broken_$kind" "$(broken_exe "$kind")"; done
 # The operator's key, and the self-update folder signed with it.
 rm -f "$work/operator.key"
 public_key=$("$mkupdate" keygen "$work/operator.key" 2>/dev/null)
@@ -1327,6 +1330,55 @@ road_next_version() {
   [ "$(requested "$mark" '^/next-live/(files|bundles|packs)/')" -eq 0 ] ||
     fail "files fetched at release: $(log_since "$mark" | grep -E '/(files|bundles|packs)/' | head -3)"
   [ ! -e "$GAME/Runegate.next" ] || fail "Runegate.next is left after a release that names no next version"
+}
+
+# A self-update to a build that fails at start (it exits at once, hangs without a window, or
+# crashes): the launcher that was started puts itself back, stays running and updates the
+# game; the line beneath the outcome says so, Runegate.log says why, and the next start
+# leaves that build alone. Each outcome stays as <kind>.png, its line beneath as <kind>-beneath.png,
+# the whole screen as <kind>-screen.png.
+road_rollback() {
+  local kind reason mark
+  for kind in "${broken_builds[@]}"; do
+    new_game "http://127.0.0.1:$port/broken_$kind/" "$kind"
+    mark=$(log_mark)
+    start_launcher
+    await_play usable 150
+    cp "$SHOT" "$road_dir/$kind.png"
+    beneath "$SHOT" "$road_dir/$kind-beneath.png"
+    import -window root "$road_dir/$kind-screen.png"  # the whole screen: no other window left over
+    launcher_ended && fail "$kind: the launcher that was started has ended"
+    cmp -s "$GAME/Runegate.exe" "$exe" || fail "$kind: Runegate.exe is not the launcher that was started"
+    same_files || fail "$kind: the game was not updated"
+    # Wine, like Windows, won't remove a running program's file: no Runegate.exe.new, no refused build running.
+    (cd "$GAME" && ! ls Runegate.old Runegate.exe.new 2>/dev/null | grep -q .) ||
+      fail "$kind: left behind: $(cd "$GAME" && ls Runegate.old Runegate.exe.new 2>/dev/null)"
+    [ "$(tr -d '\r\n' <"$GAME/Runegate.refused")" = "$(sha256sum "$(broken_exe "$kind")" | cut -d' ' -f1)" ] ||
+      fail "$kind: Runegate.refused does not name the build"
+    case "$kind" in
+      exits) reason="ended with exit code 3 before its window was up" ;;
+      hangs) reason="showed no working window within 30 s and was ended" ;;
+      # The system's code: 0xC0000005 on Windows; Wine's debugger ends a crashed program with 0.
+      crashes) reason="ended with exit code (0|0xC0000005) before its window was up" ;;
+    esac
+    grep -qE "self-update: the new launcher $reason; putting this one back" "$GAME/Runegate.log" ||
+      fail "$kind: Runegate.log does not say '$reason'"
+    [ "$(requested "$mark" "^/broken_$kind/Runegate\.exe\?h=")" -eq 1 ] || fail "$kind: the build was not fetched once"
+    close_launcher
+    stop_wine
+
+    mark=$(log_mark)
+    start_launcher
+    await_play usable 60
+    cp "$SHOT" "$road_dir/$kind-next.png"
+    [ "$(requested "$mark" "^/broken_$kind/Runegate\.exe")" -eq 0 ] || fail "$kind: the next start fetched the build again"
+    grep -qF "failed to start here before; this one stays" "$GAME/Runegate.log" ||
+      fail "$kind: Runegate.log does not say why the build was left alone"
+    close_launcher
+    stop_wine
+  done
+  compare_beneath() { [ "$(compare -metric AE "$road_dir/$1-beneath.png" "$road_dir/$2-beneath.png" null: 2>&1)" = 0 ]; }
+  compare_beneath exits hangs && compare_beneath exits crashes || fail "the lines beneath the outcomes differ"
 }
 
 # ---------------------------------------------------------------------------------------

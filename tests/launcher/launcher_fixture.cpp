@@ -92,8 +92,20 @@ int LauncherTest::tasksStarted() const {
     return started_;
 }
 
+HeldOpen::HeldOpen(const std::string& path)
+    : handle_(CreateFileW(u16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+
+void HeldOpen::release() {
+    if (holding()) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+}
+
 std::string probeBytes() {
-    return readFile(joinPath(testFolder(), "launcher_probe.exe"));
+    return programBytes("launcher_probe.exe");
+}
+
+std::string programBytes(const std::string& name) {
+    return readFile(joinPath(testFolder(), name));
 }
 
 ProbeListener::ProbeListener() : event_(CreateEventW(nullptr, FALSE, FALSE, L"RunegateLauncherProbeStarted")) {}

@@ -49,6 +49,20 @@ private:
     std::function<void(std::function<void()>)> savedStart_;
 };
 
+// Holds a file open the way a running program holds its executable: nobody may delete it.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::string& path);
+    ~HeldOpen() { release(); }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool holding() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void release();
+
+private:
+    HANDLE handle_;
+};
+
 // What the probe program wrote down about its start.
 struct ProbeStart {
     std::string commandLine;
@@ -57,6 +71,8 @@ struct ProbeStart {
 
 // The probe program's bytes (launcher_probe.exe beside the test executable).
 std::string probeBytes();
+// The bytes of another test program beside the test executable (broken_exits.exe...).
+std::string programBytes(const std::string& name);
 
 // Listens for the probe's start; create it before the action that starts the probe.
 class ProbeListener {

@@ -19,24 +19,6 @@ using namespace testing;
 
 bool exists(const std::string& path) { return statPath(path).has_value(); }
 
-// Holds a file open the way a running program holds its executable: nobody may delete it.
-class HeldOpen {
-public:
-    explicit HeldOpen(const std::string& path)
-        : handle_(CreateFileW(u16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
-    ~HeldOpen() { release(); }
-    HeldOpen(const HeldOpen&) = delete;
-    HeldOpen& operator=(const HeldOpen&) = delete;
-    bool holding() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void release() {
-        if (holding()) CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_;
-};
-
 class SelfUpdateTest : public LauncherTest, protected UpdateFixture {
 protected:
     std::string oldLauncher = "the running launcher";
@@ -126,7 +108,8 @@ TEST_F(SelfUpdateTest, FailuresLeaveARunnableLauncher) {
     const std::vector<Row> rows = {
         {"corrupted download", "tampered", false, oldLauncher, false, "corrupted"},
         {"old name held by a running program", notAProgram, true, oldLauncher, false, "rename "},
-        {"new launcher can't start", notAProgram, false, notAProgram, true, ""},
+        // Rolled back like a launcher that fails at start (handover_test.cpp).
+        {"new launcher can't start", notAProgram, false, oldLauncher, false, "can't be started"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

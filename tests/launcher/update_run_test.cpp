@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cmd/Runegate/app/handover.h"
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/app/config.h"
@@ -306,6 +307,37 @@ TEST_F(UpdateRunTest, DifferentLauncherIsReplacedInsteadOfSyncing) {
     EXPECT_EQ(closes(), 1);
     EXPECT_EQ(readFile(launcher.exePath), newLauncher);
     EXPECT_EQ(requestsFor("/update/files/system/l2.exe.gz"), 0);
+}
+
+// A new launcher that fails at start leaves the run to this one, which says so beneath the
+// outcome; later runs don't fetch that build again, but do fetch another one.
+TEST_F(UpdateRunTest, AFailedLauncherIsRolledBackAndTheGameStillUpdates) {
+    useEngineWithoutRetryPauses();
+    const std::string broken = programBytes("broken_exits.exe");
+    ASSERT_FALSE(broken.empty());
+    server.route("/update/Runegate.exe", respondWith(200, broken));
+    FileEntry entry = publish("system/l2.exe", "game client");
+    const std::string offersBroken =
+        R"("updater":{"s":)" + std::to_string(broken.size()) + R"(,"h":")" + sha256Hex(broken) + R"("})";
+    serveManifest({entry}, offersBroken);
+
+    updateRun(false, false);
+    EXPECT_EQ(outcome().status, "Update complete - 1 file(s) updated. Good luck, have fun!");
+    EXPECT_EQ(outcome().detail, rolledBackLine);
+    EXPECT_TRUE(outcome().canPlay);
+    EXPECT_EQ(readFile(launcher.exePath), "the running launcher");
+    EXPECT_EQ(readFile(game.file("system/l2.exe")), "game client");
+    EXPECT_EQ(closes(), 0);
+
+    updateRun(false, false);  // the next start
+    EXPECT_EQ(requestsFor("/update/Runegate.exe"), 1);
+    EXPECT_EQ(outcome().status, "Your game is up to date.");
+    EXPECT_EQ(outcome().detail, "");
+
+    serveManifest({entry}, R"("updater":{"s":3,"h":")" + sha256Hex("another build") + R"("})");
+    updateRun(false, false);
+    EXPECT_EQ(requestsFor("/update/Runegate.exe"), 2);
+    EXPECT_EQ(readFile(launcher.exePath), "the running launcher");
 }
 
 TEST_F(UpdateRunTest, WithAKeyOnlyAVerifiedManifestIsTaken) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/engine/api/engine.h"
+#include "core/platform/folder_lock.h"
 
 namespace runegate {
 
@@ -62,6 +63,15 @@ struct Launcher {
 
     // Made by the first configured update run and kept for the rest of the process.
     std::unique_ptr<Engine> engine;
+
+    // The game folder's lock (single_run.h), put here by start-up; not held when the folder
+    // can't be locked. A self-update lets it go for the new launcher and takes it back
+    // when that one fails (handover.h); nothing else touches it after start-up.
+    FolderLock folderLock;
+    // How long a new launcher may take to show its window and run its message loop. A
+    // fresh executable's first start can be held for seconds by a virus scanner, and a
+    // launcher that shows nothing in half a minute looks broken to a player anyway.
+    std::chrono::milliseconds handoverWait = std::chrono::seconds(30);
 
     // Runs a task on a thread of its own that nobody waits for: the process ends under it.
     std::function<void(std::function<void()>)> startTask;

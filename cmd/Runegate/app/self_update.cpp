@@ -1,9 +1,9 @@
 #include "cmd/Runegate/app/self_update.h"
 
+#include "cmd/Runegate/app/handover.h"
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "cmd/Runegate/app/update_run.h"
-#include "cmd/Runegate/win32/process.h"
 #include "core/platform/fs.h"
 
 namespace runegate {
@@ -42,10 +42,7 @@ Status selfUpdate(const Manifest& manifest) {
         return placed;
     }
     note("replaced " + launcher.exePath + ", the old one kept as " + oldPath);
-    if (auto started = startProcess(launcher.exePath, {"--updated"}, launcher.exeDir); !started) return started;
-    note("started the new launcher; this one closes");
-    launcher.window.close();
-    return {};
+    return handOver(manifest.Updater->Hash);
 }
 
 bool startedUpdated(const std::vector<std::string>& args) {

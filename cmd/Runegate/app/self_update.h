@@ -1,6 +1,7 @@
 #pragma once
 // Replacing the running launcher with the one the manifest offers: download beside it,
-// swap the two files by renames, start the new one with "--updated" and close.
+// swap the two files by renames, start the new one with "--updated" and close once it
+// works, or put this one back when it doesn't (handover.h).
 
 #include <cstdint>
 #include <string>
@@ -13,7 +14,8 @@ namespace runegate {
 
 // Success: the new launcher has been started and the window asked to close. An error says why
 // the running launcher stays in charge (the download, a rename with the system's reason, or
-// the start); the update run then goes on with the game files.
+// a new launcher that failed and was rolled back: errNewLauncherFailed); the update run then
+// goes on with the game files.
 Status selfUpdate(const Manifest& manifest);
 
 // True when the first argument after the program name is exactly "--updated", as a

@@ -3,9 +3,11 @@
 #include <memory>
 #include <mutex>
 
+#include "cmd/Runegate/app/handover.h"
 #include "cmd/Runegate/app/launcher.h"
 #include "cmd/Runegate/app/news.h"
 #include "cmd/Runegate/app/next_update.h"
+#include "cmd/Runegate/app/refused_launcher.h"
 #include "cmd/Runegate/app/self_update.h"
 #include "cmd/Runegate/app/ui_state.h"
 #include "core/engine/api/failure_lines.h"
@@ -26,11 +28,17 @@ struct BusyGuard {
     ~BusyGuard() { clearBusy(); }
 };
 
-// Whether the manifest offers a launcher other than the one running.
+// Whether the manifest offers a launcher other than the one running, and not the one that
+// already failed to start here.
 bool launcherDiffers(const Manifest& manifest) {
     if (!manifest.Updater || manifest.Updater->Hash.empty()) return false;
     auto own = HashFile(launcher.exePath, nullptr);
-    return own && *own != manifest.Updater->Hash;
+    if (!own || *own == manifest.Updater->Hash) return false;
+    if (!launcherRefused(manifest.Updater->Hash)) return true;
+    if (launcher.log)
+        launcher.log->write("self-update: the launcher the server offers (SHA-256 " + manifest.Updater->Hash +
+                            ") failed to start here before; this one stays");
+    return false;
 }
 
 // Nothing of the server's is taken this run: PLAY as it is, no news. detail: the line beneath
@@ -67,7 +75,9 @@ Engine& processEngine(const std::vector<P256Point>& keys) {
 // Ends a run that reached Sync. A run that failed leaves PLAY what the last completed run put
 // in place, not an executable it may not have brought: the settings from before this run's
 // manifest, with those kept of the last completed run (signed folders) over them.
-void endRun(const SyncResult& result, bool full, const Settings& before, std::chrono::steady_clock::time_point start) {
+// note: beneath the status line when the run succeeds.
+void endRun(const SyncResult& result, bool full, const Settings& before, const std::string& note,
+            std::chrono::steady_clock::time_point start) {
     postChange(
         [](UiState& s) {
             s.showProgress = false;
@@ -85,7 +95,7 @@ void endRun(const SyncResult& result, bool full, const Settings& before, std::ch
         const FailureLines failed = failureLines(result);
         setStatus(failed.status, true, failed.detail);
     } else {
-        setStatus(outcomeText(result, full), false, launcher.skippedSettingsNote);
+        setStatus(outcomeText(result, full), false, note);
     }
     allowPlay();
 }
@@ -164,18 +174,23 @@ void updateRun(bool updated, bool full) {
     applySettings(manifest->Settings);
     if (!full) launcher.startTask(loadNews);
 
+    std::string note = launcher.skippedSettingsNote;
     if (!updated && launcherDiffers(*manifest)) {
         // A launcher that can't be replaced now still brings the game files in line: they
-        // matter more to the player, and the next start tries the launcher again.
-        if (Status handedOver = selfUpdate(*manifest)) return;
-        else if (launcher.log)
+        // matter more to the player, and the next start tries the launcher again (unless
+        // the new one failed to start: then not that one).
+        Status handedOver = selfUpdate(*manifest);
+        if (handedOver) return;
+        if (launcher.log)
             launcher.log->write("self-update failed, the game files go on: " + handedOver.error().text());
+        if (handedOver.error().is(errNewLauncherFailed())) note = rolledBackLine;
     }
 
     stopNextUpdate();  // a pre-download of an earlier run must not hold this one up
     const SyncResult result = engine.Sync(Context::background(), *manifest, full);
-    endRun(result, full, before, start);
-    if (!result.error) startNextUpdate(*manifest);
+    endRun(result, full, before, note, start);
+    // The line beneath the outcome says the launcher was put back: the next start prepares.
+    if (!result.error && note != rolledBackLine) startNextUpdate(*manifest);
 }
 
 void applySettings(const Settings& s) {

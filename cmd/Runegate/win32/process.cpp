@@ -36,13 +36,17 @@ std::string quoteArgument(const std::string& arg) {
     return out;
 }
 
-Status startProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir) {
+std::string commandLineFor(const std::string& program, const std::vector<std::string>& args) {
     std::string line = quoteArgument(program);
     for (const auto& arg : args) {
         line += ' ';
         line += quoteArgument(arg);
     }
-    std::wstring commandLine = u16(line);  // CreateProcessW may write into it
+    return line;
+}
+
+Status startProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir) {
+    std::wstring commandLine = u16(commandLineFor(program, args));  // CreateProcessW may write into it
 
     STARTUPINFOW startupInfo{};
     startupInfo.cb = sizeof startupInfo;

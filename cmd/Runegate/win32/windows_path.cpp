@@ -10,6 +10,18 @@ namespace runegate {
 
 namespace {
 
+// What a path-returning call gives: it answers the length it needs when the buffer is short.
+template <class Call>
+std::wstring grown(Call call) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = call(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) return buffer.substr(0, n);
+        buffer.resize(n);
+    }
+}
+
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Length of the drive ("C:") or share ("\\server\share") that starts path, 0 for none.
@@ -82,6 +94,17 @@ std::string executablePath() {
         if (buffer.size() >= 32768) return {};
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string comparablePath(const std::string& path) {
+    const std::wstring given = u16(path);
+    std::wstring full =
+        grown([&](wchar_t* out, DWORD size) { return GetFullPathNameW(given.c_str(), size, out, nullptr); });
+    if (full.empty()) full = given;
+    std::wstring longForm = grown([&](wchar_t* out, DWORD size) { return GetLongPathNameW(full.c_str(), out, size); });
+    if (!longForm.empty()) full = longForm;
+    CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+    return u8(full);
 }
 
 }  // namespace runegate

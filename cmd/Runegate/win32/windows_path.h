@@ -17,4 +17,8 @@ std::string folderOf(const std::string& path);
 // The running executable's full path as the system reports it, or empty.
 std::string executablePath();
 
+// path as one text for every spelling of the same file: full, with long names in place of
+// short ones (where the file exists) and in capitals, as the file system compares names.
+std::string comparablePath(const std::string& path);
+
 }  // namespace runegate

@@ -18,7 +18,8 @@ constexpr std::array launcherFiles = {
     std::string_view("Runegate.exe"),   std::string_view("Runegate.exe.new"), std::string_view("Runegate.old"),
     std::string_view("Runegate.ini"),   std::string_view("Runegate.cache"),   std::string_view("Runegate.cache.tmp"),
     std::string_view("Runegate.lock"),  std::string_view("Runegate.trust"), std::string_view("Runegate.trust.tmp"),
-    std::string_view("Runegate.chunks"), std::string_view("Runegate.next"),
+    std::string_view("Runegate.chunks"), std::string_view("Runegate.next"), std::string_view("Runegate.refused"),
+    std::string_view("Runegate.refused.tmp"),
     std::string_view("Runegate.log"),   std::string_view("Runegate.log.1"),
 };
 

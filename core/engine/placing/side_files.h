@@ -12,8 +12,9 @@ namespace runegate {
 inline constexpr std::string_view tempSuffix = ".rgt-tmp";
 
 // Whether the canonical relative path rel names one of the launcher's own files (its
-// executable and the leftovers of a self-update, its INI, cache, lock, trust and log files, the
-// chunk staging folder Runegate.chunks, the next version's staging folder Runegate.next, and anything under a folder of any of those names) or
+// executable and the leftovers of a self-update, the launcher build it refused, its INI,
+// cache, lock, trust and log files, the chunk staging folder Runegate.chunks, the next
+// version's staging folder Runegate.next, and anything under a folder of any of those names) or
 // a download's temporary file. ignoreCase: compare
 // as a file system that ignores letter case does.
 bool isLauncherFile(std::string_view rel, bool ignoreCase);

@@ -1,10 +1,15 @@
 // Stands in for the game or for a new launcher in the launcher tests. It writes down how it
 // was started (process id, command line, working folder) in probe.txt beside itself, then
-// sets the named event the waiting test listens for, and exits.
+// sets the named event the waiting test listens for, gives the sign of life that a launcher
+// which started it waits for (as a working launcher does), and exits.
 
 #include <windows.h>
 
 #include <string>
+
+#include "cmd/Runegate/app/sign_of_life.h"
+#include "cmd/Runegate/win32/named_event.h"
+#include "cmd/Runegate/win32/windows_path.h"
 
 namespace {
 
@@ -39,5 +44,6 @@ int main() {
         SetEvent(started);
         CloseHandle(started);
     }
+    runegate::NamedEvent::set(runegate::signOfLifeName(runegate::executablePath()));
     return 0;
 }

@@ -131,6 +131,7 @@ TEST_F(HostileUpdateTest, EntriesNamingTheLaunchersOwnFilesAreSkipped) {
                                     "Runegate.cache/x.txt", "Runegate.lock",   "system/other.dll.rgt-tmp",
                                     "Runegate.trust",      "Runegate.trust.tmp"};
     own.insert(own.end(), {"Runegate.log", "Runegate.log.1"});
+    own.insert(own.end(), {"Runegate.refused", "Runegate.refused.tmp"});
     // Where names ignore case, other spellings are the same files.
     std::vector<std::string> otherCase = {"RUNEGATE.INI", "runegate.exe", "Runegate.Cache/x.txt", "a.RGT-TMP"};
     if (windowsNaming()) own.insert(own.end(), otherCase.begin(), otherCase.end());
