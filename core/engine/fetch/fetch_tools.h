@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/documents/manifest.h"
+#include "core/engine/fetch/connection_share.h"
 #include "core/engine/placing/chunk_staging.h"
 #include "core/engine/placing/placer.h"
 #include "core/engine/transport/transport.h"
@@ -24,6 +25,8 @@ struct FetchTools {
     // The update folder's packs; none when the manifest announces none or a form this engine
     // can't read.
     std::optional<StoreDescription> store;
+    // The run's connections that no worker holds, for a big file's pieces; none when absent.
+    ConnectionShare* connections = nullptr;
 
     // Whether the entry's gzip copy is a pack: a big file of a folder with packs.
     bool packed(const FileEntry& entry) const {

@@ -49,6 +49,8 @@ private:
     bool firstDone_ = false;
 };
 
+}  // namespace
+
 // The request for the entry's gzip copy, or for its bytes from `from` on. The query names the
 // version, so that no cache on the way serves an older copy.
 Request copyRequest(const std::string& rel, const FileEntry& entry, std::int64_t from) {
@@ -60,8 +62,6 @@ Request copyRequest(const std::string& rel, const FileEntry& entry, std::int64_t
     }
     return request;
 }
-
-}  // namespace
 
 Status WholeCopy::fetch(const Context& ctx, const std::string& rel, const FileEntry& entry, const ByteCountFn& onBytes,
                         const ByteCountFn& onPlan) {

@@ -10,6 +10,10 @@
 
 namespace runegate {
 
+// The request for the entry's gzip copy, or for its bytes from `from` on: the one place the
+// copy's address is made.
+Request copyRequest(const std::string& rel, const FileEntry& entry, std::int64_t from);
+
 class WholeCopy {
 public:
     explicit WholeCopy(const FetchTools& tools) : tools_(tools) {}
