@@ -342,9 +342,9 @@ std::optional<std::vector<OutputPiece>> recordedPieces(const std::string& game, 
     return decodeOutputPieces(readFile(path), static_cast<std::uint32_t>(members));
 }
 
-// A big file installed fresh comes in pieces, one range each; killed once half of every piece
-// has arrived, the next run asks for each piece's rest from the member its half cut, and
-// nothing partial is ever at the target.
+// A big file installed fresh comes in pieces, one range each; killed once half of each of the
+// first four pieces has arrived, the next run asks for their rests from the member their half
+// cut, and for the other pieces whole; nothing partial is ever at the target.
 TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesTheRest) {
     constexpr std::size_t MB = 1 << 20;
     newVersion = {{"data/huge.pak", noise(66 * MB, 7)}};
@@ -357,21 +357,20 @@ TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesTheRest) {
     auto index = decodePackIndex(readFile(joinPath(update.path(), packIndexPath(huge.Hash))), huge.Size, huge.GzSize,
                                  store->params);
     ASSERT_TRUE(index) << index.error().text();
-    // runegate-sync's four transfers, one file: four pieces. Each is cut at its half, and goes
-    // on at the member that the cut falls in.
+    // Cut for runegate-sync's four transfers. The four fetchers take the first four pieces,
+    // each cut at its half; it goes on at the member that the cut falls in.
     const std::vector<OutputPiece> pieces = cutPieces(*index, huge.GzSize, 4);
-    ASSERT_EQ(pieces.size(), 4u);
+    ASSERT_GT(pieces.size(), 4u);
     auto endOf = [&](const OutputPiece& p) { return (*index)[p.last - 1].offset + (*index)[p.last - 1].member; };
-    std::vector<OutputPiece> halfway;
-    for (const OutputPiece& p : pieces) {
+    std::vector<OutputPiece> halfway = pieces;
+    for (std::size_t k = 0; k < 4; ++k) {
+        OutputPiece& p = halfway[k];
         const std::int64_t begin = (*index)[p.first].offset, cut = begin + (endOf(p) - begin) / 2;
-        std::uint32_t next = p.first;
-        while ((*index)[next].offset + (*index)[next].member <= cut) ++next;
-        halfway.push_back({p.first, p.last, next});
+        while ((*index)[p.next].offset + (*index)[p.next].member <= cut) ++p.next;
     }
 
-    // The first run: half of each range is sent, then nothing; once that is written, the tool
-    // is killed.
+    // The first run: half of each range is sent, then nothing, so the fetchers take no more
+    // pieces; once that is written, the tool is killed.
     {
         TestServer server;
         server.fallback([&, folder = serveFolder(update.path())](const TestRequest& r, TestConn& conn) {
@@ -395,9 +394,9 @@ TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesTheRest) {
         for (const auto& r : server.requests()) asked.push_back(r.path + " " + r.header("Range"));
         std::sort(asked.begin() + std::min<std::size_t>(asked.size(), 2), asked.end());
         std::vector<std::string> want{"/manifest.json ", "/" + packIndexPath(huge.Hash) + " "};
-        for (const OutputPiece& p : pieces)
-            want.push_back("/files/" + huge.Path + ".gz bytes=" + std::to_string((*index)[p.first].offset) + "-" +
-                           std::to_string(endOf(p) - 1));
+        for (std::size_t k = 0; k < 4; ++k)
+            want.push_back("/files/" + huge.Path + ".gz bytes=" + std::to_string((*index)[pieces[k].first].offset) +
+                           "-" + std::to_string(endOf(pieces[k]) - 1));
         std::sort(want.begin() + 2, want.end());
         EXPECT_EQ(asked, want);
     }

@@ -21,10 +21,12 @@ namespace runegate {
 
 namespace {
 
-// More pieces than this gain nothing on a line four already fill, and each costs a request.
-constexpr unsigned mostPieces = 8;
-// A piece smaller than this costs its round trip for too little.
-constexpr std::int64_t leastPieceBytes = std::int64_t{8} << 20;
+// The smallest piece: below it a round trip costs more than the piece saves.
+constexpr std::int64_t leastPieceBytes = std::int64_t{4} << 20;
+// At most as many as a record holds (resumable_output.h).
+constexpr std::size_t mostPieces = 64;
+// More connections than this gain nothing on a line that four already fill.
+constexpr unsigned mostFetchers = 8;
 constexpr std::size_t hashBlock = std::size_t{1} << 20;
 
 // A piece the host answered otherwise than asked: the whole copy is fetched instead.
@@ -87,22 +89,19 @@ private:
     const ByteCountFn& onBytes_;
 };
 
-// The pieces to fetch: those an earlier attempt recorded, or a fresh cut into as many pieces
-// as connections can be had (the worker's own and those borrowed).
+// The pieces to fetch: those an earlier attempt recorded, or a fresh cut for as many fetchers
+// as connections can be had (the worker's own and those borrowed), no more than there are
+// pieces left.
 Result<std::vector<OutputPiece>> SplitJob::preparePieces(std::optional<BorrowedConnections>& borrowed) {
     auto kept = output_.open(static_cast<std::uint32_t>(chunks_.size()));
     if (!kept) return fail(kept.error());
     std::vector<OutputPiece> pieces = std::move(*kept);
-    unsigned want = 0;
-    if (pieces.empty()) {
-        want = static_cast<unsigned>(std::clamp<std::int64_t>(entry_.GzSize / leastPieceBytes, 1, mostPieces));
-    } else {
-        for (const OutputPiece& p : pieces) want += p.next < p.last ? 1 : 0;
-    }
-    borrowed.emplace(tools_.connections, want > 0 ? want - 1 : 0);
+    unsigned left = 0;
+    for (const OutputPiece& p : pieces) left += p.next < p.last ? 1 : 0;
+    borrowed.emplace(tools_.connections, pieces.empty() ? mostFetchers - 1 : std::min(left, mostFetchers) - std::min(left, 1u));
     if (pieces.empty()) {
         pieces = cutPieces(chunks_, entry_.GzSize, 1 + borrowed->count());
-        borrowed->keepOnly(static_cast<unsigned>(pieces.size()) - 1);
+        borrowed->keepOnly(std::min<unsigned>(static_cast<unsigned>(pieces.size()), mostFetchers) - 1);
         if (auto started = output_.start(pieces); !started) return fail(started.error());
     }
     return pieces;
@@ -226,18 +225,19 @@ Result<std::string> SplitJob::hashInOrder(PieceBoard& board) {
 
 }  // namespace
 
-std::vector<OutputPiece> cutPieces(const std::vector<PackChunk>& chunks, std::int64_t gzSize, unsigned count) {
-    std::vector<OutputPiece> pieces;
+std::vector<OutputPiece> cutPieces(const std::vector<PackChunk>& chunks, std::int64_t gzSize, unsigned fetchers) {
     const auto n = static_cast<std::uint32_t>(chunks.size());
-    count = std::clamp<unsigned>(count, 1, std::max<std::uint32_t>(n, 1));
+    if (n == 0) return {};
+    if (fetchers <= 1) return {{0, n, 0}};  // one connection: one request, the hash keeps up anyway
+    std::vector<OutputPiece> pieces;
     std::uint32_t first = 0;
-    for (unsigned k = 1; k <= count && first < n; ++k) {
-        // Each piece ends at the first member past its share of the bytes, leaving a member
-        // for each piece after it; the last ends at the end.
-        const std::int64_t share = gzSize / count * k;
+    while (first < n) {
+        const std::int64_t left = gzSize - chunks[first].offset;
+        const std::int64_t want = std::max(left / (2 * std::int64_t{fetchers}), leastPieceBytes);
         std::uint32_t last = first + 1;
-        while (k < count && last < n - (count - k) && chunks[last].offset < share) ++last;
-        if (k == count) last = n;
+        while (last < n && chunks[last].offset - chunks[first].offset < want) ++last;
+        // A rest too small for a piece of its own, or the record's last place, goes with this one.
+        if (last < n && (gzSize - chunks[last].offset < leastPieceBytes || pieces.size() + 2 == mostPieces)) last = n;
         pieces.push_back({first, last, first});
         first = last;
     }

@@ -1,9 +1,10 @@
 #pragma once
 // A big fresh file from its pack over several connections at once. The pack's members are cut
-// into a few pieces of consecutive members; each piece is one request (a range) on a thread of
-// its own, which inflates its members and writes each chunk where it lies in the file, while
-// the calling thread hashes the file in its order as far as it is whole. So inflating runs on
-// as many cores as there are pieces, and hashing and writing beside it. The output and how far
+// into pieces of consecutive members, long ones first and short ones last (cutPieces); a few
+// fetchers, each a thread with a connection of its own, take the pieces in the file's order,
+// each piece one request (a range), inflate their members and write each chunk where it lies
+// in the file, while the calling thread hashes the file in its order as far as it is whole. So inflating runs on as
+// many cores as there are fetchers, and hashing and writing beside it. The output and how far
 // each piece has come are kept in the staging folder (resumable_output.h): a retry, or the next
 // run after a kill, hashes the kept part again and fetches only the rest. The connections are
 // the worker's own and those the run has spare (connection_share.h): with Transfers 1, one.
@@ -34,8 +35,10 @@ private:
     const FetchTools& tools_;
 };
 
-// The pack's members cut into `count` pieces of about equal compressed bytes (fewer when there
-// are fewer members), end to end, none fetched yet.
-std::vector<OutputPiece> cutPieces(const std::vector<PackChunk>& chunks, std::int64_t gzSize, unsigned count);
+// The pack's members cut into pieces for `fetchers` fetchers, end to end, none fetched yet: one
+// for one fetcher; for more, each piece an eighth (for four) of what is left and at least
+// 4 MiB. The fetchers take them in order, so the first pieces are long (few round trips) and
+// the last short: when the last bytes arrive, little of the file lies beyond what is hashed.
+std::vector<OutputPiece> cutPieces(const std::vector<PackChunk>& chunks, std::int64_t gzSize, unsigned fetchers);
 
 }  // namespace runegate

@@ -75,7 +75,13 @@ Result<std::vector<OutputPiece>> ResumableOutput::open(std::uint32_t members) {
 }
 
 Status ResumableOutput::start(const std::vector<OutputPiece>& pieces) {
-    if (auto cut = output_.truncate(0); !cut) return cut;
+    // Made anew, not cut to nothing: ext4 writes a file cut to zero back to the disk as it is
+    // closed (auto_da_alloc), which cost half a second for a 1 GiB file.
+    (void)output_.close();
+    (void)removeFile(outputPath_);
+    auto output = File::createNew(outputPath_, 0644);
+    if (!output) return fail(output.error());
+    output_ = std::move(*output);
     const std::string bytes = encodeOutputPieces(pieces);
     if (auto cut = record_.truncate(0); !cut) return cut;
     return record_.writeAt(0, bytes);

@@ -227,9 +227,9 @@ TEST_F(ChunkedSyncTest, AFreshBigFileComesInPiecesAndGoesOnFromItsOutput) {
     const Pack pack = makePack(content, {}, 1);
     const FileEntry entry{"data/huge.pak", static_cast<std::int64_t>(content.size()), sha256Hex(content),
                           static_cast<std::int64_t>(pack.gz.size())};
-    // The run's four transfers, one file: the worker's connection and three spare.
+    // Cut for the run's four transfers: the worker's connection and three spare.
     const std::vector<OutputPiece> pieces = cutPieces(pack.chunks, entry.GzSize, 4);
-    ASSERT_EQ(pieces.size(), 4u);
+    ASSERT_GT(pieces.size(), 4u);
     const std::size_t cutPieceAt = static_cast<std::size_t>(pack.chunks[pieces[1].first].offset);
     const std::size_t cut = 5 * MiB + 12345;  // into the second piece
     enum class Line { Up, CutOnce, Down };
@@ -326,7 +326,7 @@ TEST_F(ChunkedSyncTest, AFreshBigFileComesInPiecesAndGoesOnFromItsOutput) {
 }
 
 // Transfers bound the connections a big file's pieces take: with 1, one request for the whole
-// copy; with 4 and nothing else to fetch, four ranges in flight at once.
+// copy; with 4 and nothing else to fetch, four pieces in flight at once.
 TEST_F(ChunkedSyncTest, AFreshBigFileTakesTheSpareConnectionsOnly) {
     const std::string content = noise(66 * MiB, 52);
     const Pack pack = makePack(content, {}, 1);
@@ -368,39 +368,64 @@ TEST_F(ChunkedSyncTest, AFreshBigFileTakesTheSpareConnectionsOnly) {
             if (requests[i].path.ends_with(".gz")) copies.push_back(requests[i].header("Range"));
         std::lock_guard lock(mu);
         EXPECT_EQ(peak, static_cast<int>(transfers));
-        if (transfers == 1) EXPECT_EQ(copies, std::vector<std::string>{""});
-        else EXPECT_EQ(copies.size(), 4u);
+        if (transfers == 1) {
+            EXPECT_EQ(copies, std::vector<std::string>{""});  // one request, as a plain copy
+        } else {
+            EXPECT_EQ(copies.size(), cutPieces(pack.chunks, entry.GzSize, transfers).size());
+        }
     }
 }
 
-// Pieces lie end to end over every member, each about its share of the compressed bytes, and
-// there are never more pieces than members.
-TEST(CutPiecesTest, CoversEveryMemberInShares) {
-    std::vector<PackChunk> chunks;
-    std::int64_t at = 0;
-    for (std::uint32_t i = 0; i < 100; ++i) {
-        const std::uint32_t member = 1000 + (i * 7919) % 3000;  // uneven, fixed
-        chunks.push_back({"", member * 2, at, member});
-        at += member;
-    }
-    for (unsigned count : {1u, 2u, 3u, 4u, 8u, 100u, 150u}) {
-        SCOPED_TRACE(count);
-        const auto pieces = cutPieces(chunks, at, count);
-        ASSERT_EQ(pieces.size(), std::min<std::size_t>(count, chunks.size()));
+// Pieces lie end to end over every member, long ones first: each at most its share of what is
+// left, none but the last shorter than 4 MiB, never more than a record holds; one fetcher
+// gets one piece.
+TEST(CutPiecesTest, LongPiecesFirstShortOnesLast) {
+    constexpr std::int64_t least = 4 << 20;
+    struct Case {
+        const char* what;
+        std::uint32_t members;
+        std::uint32_t memberBytes;
+        unsigned fetchers;
+    } cases[] = {
+        {"1 GiB's copy, four fetchers", 9000, 68000, 4},
+        {"the same, eight", 9000, 68000, 8},
+        {"two", 9000, 68000, 2},
+        {"a copy of a few pieces", 300, 60000, 4},
+        {"a copy smaller than a piece", 20, 60000, 4},
+        {"8 GiB's copy: more than a record holds", 131072, 65536, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PackChunk> chunks;
+        std::int64_t at = 0;
+        for (std::uint32_t i = 0; i < c.members; ++i) {
+            const std::uint32_t member = c.memberBytes - 500 + (i * 7919) % 1000;  // uneven, fixed
+            chunks.push_back({"", member * 2, at, member});
+            at += member;
+        }
+        const auto pieces = cutPieces(chunks, at, c.fetchers);
+        ASSERT_FALSE(pieces.empty());
+        EXPECT_LE(pieces.size(), 64u);
         std::uint32_t end = 0;
-        for (const OutputPiece& p : pieces) {
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const OutputPiece& p = pieces[k];
             EXPECT_EQ(p.first, end);
             EXPECT_EQ(p.next, p.first);
-            EXPECT_GT(p.last, p.first);
-            const std::int64_t bytes = chunks[p.last - 1].offset + chunks[p.last - 1].member - chunks[p.first].offset;
-            // A share, give or take the largest member (4,000 bytes) at either end.
-            EXPECT_LE(std::abs(bytes - at / static_cast<std::int64_t>(pieces.size())), 8000) << p.first;
+            ASSERT_GT(p.last, p.first);
+            const std::int64_t begin = chunks[p.first].offset;
+            const std::int64_t bytes = chunks[p.last - 1].offset + chunks[p.last - 1].member - begin;
+            if (k + 1 < pieces.size()) {
+                EXPECT_GE(bytes, least) << k;
+                // A share of what is left, give or take the member that crosses it.
+                EXPECT_LE(bytes, std::max((at - begin) / (2 * c.fetchers), least) + c.memberBytes + 500) << k;
+            }
             end = p.last;
         }
-        EXPECT_EQ(end, chunks.size());
+        EXPECT_EQ(end, c.members);
     }
-    EXPECT_EQ(cutPieces(std::vector<PackChunk>(chunks.begin(), chunks.begin() + 1), chunks[0].member, 4),
-              (std::vector<OutputPiece>{{0, 1, 0}}));
+    std::vector<PackChunk> chunks{{"", 100, 0, 50}, {"", 100, 50, 50}};
+    EXPECT_EQ(cutPieces(chunks, 100, 1), (std::vector<OutputPiece>{{0, 2, 0}}));
+    EXPECT_EQ(cutPieces(chunks, 100, 4), (std::vector<OutputPiece>{{0, 2, 0}}));
 }
 
 // Runs join members that lie close and keep apart those that don't, and none grows past its cap.
