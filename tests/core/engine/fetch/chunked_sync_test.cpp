@@ -218,10 +218,10 @@ struct Asked66 {
     bool ranged = false;
 };
 
-// A fresh big file comes in pieces over the run's spare connections. A piece cut off fails the
-// run once the line stays down; the next run asks only for what no piece had yet, the cut
-// piece from the member the cut fell in. A host that won't answer the rest as asked gets
-// asked for the whole copy.
+// A fresh big file comes in pieces over the run's spare connections. Fetched on one connection
+// (one piece) and cut off, it fails the run once the line stays down; the next run, with its
+// four connections, asks for the rest alone, from the member the cut fell in. A host that
+// won't answer the rest as asked gets asked for the whole copy.
 TEST_F(ChunkedSyncTest, AFreshBigFileComesInPiecesAndGoesOnFromItsOutput) {
     const std::string content = noise(66 * MiB, 51);
     const Pack pack = makePack(content, {}, 1);
@@ -230,8 +230,7 @@ TEST_F(ChunkedSyncTest, AFreshBigFileComesInPiecesAndGoesOnFromItsOutput) {
     // Cut for the run's four transfers: the worker's connection and three spare.
     const std::vector<OutputPiece> pieces = cutPieces(pack.chunks, entry.GzSize, 4);
     ASSERT_GT(pieces.size(), 4u);
-    const std::size_t cutPieceAt = static_cast<std::size_t>(pack.chunks[pieces[1].first].offset);
-    const std::size_t cut = 5 * MiB + 12345;  // into the second piece
+    const std::size_t cut = 20 * MiB + 12345;
     enum class Line { Up, CutOnce, Down };
     enum class Rest { Asked, Ignored, WrongRange };
     Line line = Line::Up;
@@ -244,15 +243,13 @@ TEST_F(ChunkedSyncTest, AFreshBigFileComesInPiecesAndGoesOnFromItsOutput) {
         std::unique_lock lock(mu);
         asked66.push_back({first, last, range.has_value()});
         if (line == Line::Down) return conn.close();
-        const bool cutHere = line == Line::CutOnce && first == cutPieceAt;
+        const bool cutHere = line == Line::CutOnce;
         if (cutHere) line = Line::Down;
         const Rest answer = rest;
         lock.unlock();
         if (cutHere) {
-            const std::string head = "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(last - first + 1) +
-                                     "\r\nContent-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) +
-                                     "/" + std::to_string(pack.gz.size()) + "\r\n\r\n";
-            if (conn.send(head)) conn.send(std::string_view(pack.gz).substr(first, cut));
+            if (conn.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(pack.gz.size()) + "\r\n\r\n"))
+                conn.send(std::string_view(pack.gz).substr(0, cut));
             return conn.close();
         }
         if (!range || answer == Rest::Ignored) return conn.respond(200, pack.gz);
@@ -289,7 +286,9 @@ TEST_F(ChunkedSyncTest, AFreshBigFileComesInPiecesAndGoesOnFromItsOutput) {
             line = Line::CutOnce;
             rest = then;
         }
+        engine->Transfers = 1;
         SyncResult cutOff = run({entry});
+        engine->Transfers = 4;
         ASSERT_TRUE(cutOff.error);
         EXPECT_NE(cutOff.error->text().find(entry.Path), std::string::npos) << cutOff.error->text();
         EXPECT_EQ(namesInData(), std::vector<std::string>{});  // nothing partial, no temporary
@@ -305,22 +304,17 @@ TEST_F(ChunkedSyncTest, AFreshBigFileComesInPiecesAndGoesOnFromItsOutput) {
         EXPECT_TRUE(readFile(target) == content);
         EXPECT_FALSE(std::filesystem::exists(fsPath(game.file(std::string(stagingFolderName)))));
         asked = askedNow();
-        // The cut piece goes on at the member the cut fell in; nothing before it is asked again.
-        const std::size_t cutAt = cutPieceAt + cut;
+        // From the member the cut fell in, to the end; nothing before it is asked again.
         const auto member = std::find_if(pack.chunks.begin(), pack.chunks.end(), [&](const PackChunk& c) {
-            return static_cast<std::size_t>(c.offset + c.member) > cutAt;
+            return static_cast<std::size_t>(c.offset + c.member) > cut;
         });
         ASSERT_NE(member, pack.chunks.end());
-        const std::size_t pieceEnd = static_cast<std::size_t>(pack.chunks[pieces[1].last].offset);
-        std::vector<std::size_t> intoCutPiece;
-        for (const Asked66& a : asked)
-            if (a.ranged && a.first >= cutPieceAt && a.first < pieceEnd) intoCutPiece.push_back(a.first);
-        EXPECT_EQ(intoCutPiece, std::vector<std::size_t>{static_cast<std::size_t>(member->offset)});
+        ASSERT_EQ(asked.size(), then == Rest::Asked ? 1u : 2u);
+        EXPECT_TRUE(asked[0].ranged);
+        EXPECT_EQ(asked[0].first, static_cast<std::size_t>(member->offset));
+        EXPECT_EQ(asked[0].last, pack.gz.size() - 1);
         if (then != Rest::Asked) {
-            // The rest refused: the whole copy, asked for once.
-            EXPECT_EQ(std::count_if(asked.begin(), asked.end(), [](const Asked66& a) { return !a.ranged; }), 1);
-        } else {
-            EXPECT_TRUE(std::all_of(asked.begin(), asked.end(), [](const Asked66& a) { return a.ranged; }));
+            EXPECT_FALSE(asked[1].ranged);  // the rest refused: the whole copy
         }
     }
 }
