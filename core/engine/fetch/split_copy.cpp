@@ -98,7 +98,8 @@ Result<std::vector<OutputPiece>> SplitJob::preparePieces(std::optional<BorrowedC
     std::vector<OutputPiece> pieces = std::move(*kept);
     unsigned left = 0;
     for (const OutputPiece& p : pieces) left += p.next < p.last ? 1 : 0;
-    borrowed.emplace(tools_.connections, pieces.empty() ? mostFetchers - 1 : std::min(left, mostFetchers) - std::min(left, 1u));
+    const unsigned most = pieces.empty() ? mostFetchers : std::min(left, mostFetchers);
+    borrowed.emplace(tools_.connections, most > 0 ? most - 1 : 0);
     if (pieces.empty()) {
         pieces = cutPieces(chunks_, entry_.GzSize, 1 + borrowed->count());
         borrowed->keepOnly(std::min<unsigned>(static_cast<unsigned>(pieces.size()), mostFetchers) - 1);
