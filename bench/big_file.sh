@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # One big file from a folder where it is a pack, served by nginx on loopback, or through
 # bench/delay_proxy.py with --delay-ms D (D ms each way):
-#   fresh   runegate-sync installing it into an empty folder (one request of its gzip copy,
-#           staged as it arrives) against curl -s URL | gzip -dc | tee file | sha256sum; best
-#           of two each, alternately, the target emptied and `sync` called before each run; the
-#           engine's requests for the file, and its peak memory
+#   fresh   runegate-sync installing it into an empty folder (its index, then the copy in
+#           pieces over the connections --transfers allows) against
+#           curl -s URL | gzip -dc | tee file | sha256sum; best of two each, alternately,
+#           the target emptied and `sync` called before each run; the engine's requests for
+#           the file, and its peak memory
 #   resume  runegate-sync killed (SIGKILL) once about half the file's compressed size has been
 #           sent, then run again to the end: every body byte nginx sent for both runs
 #           ($body_bytes_sent, the manifest's included) against the gzip copy's size
@@ -88,13 +89,15 @@ wait "$sync_pid" 2>/dev/null || true
 sleep 0.5  # nginx logs the requests the kill cut off
 killed_at=$(sent)
 killed_lines=$(wc -l <"$log")
-staged=$( (find "$work/player/Runegate.chunks" -name gzip -type f -printf '%s' 2>/dev/null || true))
+# What the kill left in the staging folder: the compressed bytes staged (a copy fetched whole),
+# or the output of a file written in pieces.
+staged=$( (find "$work/player/Runegate.chunks" \( -name gzip -o -name output \) -type f -printf '%s' 2>/dev/null || true))
 "$engine" --transfers "$transfers" "$work/player" "$base" >"$work/resumed.log" 2>&1 ||
   die "the resumed run failed: $(tail -1 "$work/resumed.log")"
 cmp -s "$work/player/archive.pak" "$work/source/archive.pak" || die "the resumed file differs"
 total=$(sent)
-# The second run's requests for the file, by status: a 206 is the rest after the staged part.
+# The second run's requests for the file, by status: a 206 is the rest after what was kept.
 resumed=$(tail -n +"$((killed_lines + 1))" "$log" | awk '$1 ~ "^/update/files/" { printf "%s ", $2 }')
-printf 'resume: killed at %d bytes sent (%s bytes staged), then requests answered %s; both runs %d bytes = %.3f x the gzip copy (%d)\n' \
+printf 'resume: killed at %d bytes sent (%s bytes kept), then requests answered %s; both runs %d bytes = %.3f x the gzip copy (%d)\n' \
   "$killed_at" "${staged:-0}" "$resumed" "$total" "$(echo "$total / $gz_size" | bc -l)" "$gz_size"
 echo "load average at end: $(load)"

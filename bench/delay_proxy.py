@@ -9,8 +9,11 @@ before it whatever their connection; connections take turns piece by piece), the
 delay. An idle line keeps credit for 10 ms of traffic at most, so no long burst follows a
 pause.
 
-usage: delay_proxy.py LISTEN_PORT TARGET_PORT [DELAY_MS] [--mbit M]
-       (127.0.0.1 both; default 25 ms, no bandwidth limit)
+With --window K, each direction of each connection has at most K KiB on the way at once, as a
+TCP window would: one connection then carries at most K KiB per delay, however free the line.
+
+usage: delay_proxy.py LISTEN_PORT TARGET_PORT [DELAY_MS] [--mbit M] [--window K]
+       (127.0.0.1 both; default 25 ms, no bandwidth limit, no window)
 """
 import argparse
 import asyncio
@@ -38,14 +41,38 @@ class Line:
         return self.free_at
 
 
-async def pump(reader, writer, delay, line):
-    """Copies READER to WRITER: each piece crosses LINE (when there is one), then waits DELAY."""
+class Window:
+    """The bytes one direction of a connection may have on the way: taken when a piece is read,
+    given back once it has been delivered."""
+
+    def __init__(self, size):
+        self.free = size
+        self.changed = asyncio.Condition()
+
+    async def take(self, size):
+        async with self.changed:
+            await self.changed.wait_for(lambda: self.free >= size)
+            self.free -= size
+
+    async def give(self, size):
+        async with self.changed:
+            self.free += size
+            self.changed.notify_all()
+
+
+async def pump(reader, writer, delay, line, window_bytes):
+    """Copies READER to WRITER: each piece crosses LINE (when there is one), then waits DELAY;
+    with WINDOW_BYTES, no more than that is on the way at once."""
     loop = asyncio.get_running_loop()
     arrived = asyncio.Queue(QUEUED_PIECES)
     crossed = asyncio.Queue(QUEUED_PIECES)
+    window = Window(window_bytes) if window_bytes else None
+    piece = min(PIECE, window_bytes) if window_bytes else PIECE
 
     async def receive():
-        while data := await reader.read(PIECE):
+        while data := await reader.read(piece):
+            if window:
+                await window.take(len(data))
             await arrived.put(data)
         await arrived.put(b"")
 
@@ -70,6 +97,8 @@ async def pump(reader, writer, delay, line):
                 break
             writer.write(data)
             await writer.drain()
+            if window:
+                await window.give(len(data))
         if writer.can_write_eof():
             writer.write_eof()
 
@@ -79,15 +108,15 @@ async def pump(reader, writer, delay, line):
         writer.close()
 
 
-async def main(listen_port, target_port, delay, downstream, upstream):
+async def main(listen_port, target_port, delay, downstream, upstream, window_bytes):
     async def connection(client_reader, client_writer):
         try:
             server_reader, server_writer = await asyncio.open_connection("127.0.0.1", target_port)
         except OSError:
             client_writer.close()
             return
-        await asyncio.gather(pump(client_reader, server_writer, delay, upstream),
-                             pump(server_reader, client_writer, delay, downstream))
+        await asyncio.gather(pump(client_reader, server_writer, delay, upstream, window_bytes),
+                             pump(server_reader, client_writer, delay, downstream, window_bytes))
         client_writer.close()
         server_writer.close()
 
@@ -103,9 +132,14 @@ if __name__ == "__main__":
     parser.add_argument("delay_ms", type=float, nargs="?", default=25.0, help="delay each way (default 25)")
     parser.add_argument("--mbit", type=float, default=0.0,
                         help="megabits a second each way, all connections together (default: no limit)")
+    parser.add_argument("--window", type=int, default=0,
+                        help="KiB each direction of a connection may have on the way (default: no limit)")
     args = parser.parse_args()
     if args.mbit < 0:
         parser.error("--mbit must not be negative")
+    if args.window < 0:
+        parser.error("--window must not be negative")
     rate = args.mbit * 1e6 / 8
     downstream, upstream = (Line(rate), Line(rate)) if rate else (None, None)
-    asyncio.run(main(args.listen_port, args.target_port, args.delay_ms / 1000, downstream, upstream))
+    asyncio.run(main(args.listen_port, args.target_port, args.delay_ms / 1000, downstream, upstream,
+                     args.window * 1024))

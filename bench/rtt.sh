@@ -27,11 +27,13 @@
 #
 # usage: bench/rtt.sh [--case fresh|insert|small|server|next|mid]... [--mib M] [--files N]
 #                     [--mid-files N] [--mid-mib M] [--engine PATH] [--no-cap] [--mbit 100]
-#                     [--delay-ms 25]
+#                     [--delay-ms 25] [--window K]
+#        --window K: the uncapped proxy lets each connection have K KiB on the way at once, as
+#                    a TCP window would (one connection then carries at most K KiB per 25 ms)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cases=() mib=1024 files=2000 cap=1 mbit=100 delay_ms=25 mid_files=20000 mid_mib=1536
+cases=() mib=1024 files=2000 cap=1 mbit=100 delay_ms=25 mid_files=20000 mid_mib=1536 window=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --case) cases+=("$2"); shift ;;
@@ -43,7 +45,8 @@ while [ $# -gt 0 ]; do
     --no-cap) cap=0 ;;
     --mbit) mbit="$2"; shift ;;
     --delay-ms) delay_ms="$2"; shift ;;
-    -h|--help) sed -n '2,26p' "$0" | cut -c3-; exit 0 ;;
+    --window) window="$2"; shift ;;
+    -h|--help) sed -n '2,32p' "$0" | cut -c3-; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -77,7 +80,7 @@ start_nginx "$work/nginx" "$work/www" "$unused_port" "" "
 wait_until 20 port_open "$port" || die "nginx does not listen on $port"
 start_proxy "$delay_ms" --mbit "$mbit"
 capped_port=$proxy_port
-start_proxy "$delay_ms"
+start_proxy "$delay_ms" --window "$window"
 open_port=$proxy_port
 
 # links [both]: the proxies a case runs through, as "NAME PORT" lines: the capped one, or the

@@ -111,6 +111,10 @@ public:
 
     Result<std::size_t> read(std::span<char> buffer) override;
     Status write(std::span<const char> data);
+    // At offset, leaving the position alone: several threads may read and write one open
+    // file at once, each at its own place.
+    Result<std::size_t> readAt(std::int64_t offset, std::span<char> buffer);
+    Status writeAt(std::int64_t offset, std::span<const char> data);
     // Cuts the file to size bytes (a file opened for writing); the position is left as it was.
     Status truncate(std::int64_t size);
     // Moves to offset bytes from the start; the next read or write begins there.

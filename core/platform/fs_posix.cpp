@@ -282,6 +282,27 @@ Status File::write(std::span<const char> data) {
     return {};
 }
 
+Result<std::size_t> File::readAt(std::int64_t offset, std::span<char> buffer) {
+    for (;;) {
+        ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return sysFail("read", path_);
+    }
+}
+
+Status File::writeAt(std::int64_t offset, std::span<const char> data) {
+    while (!data.empty()) {
+        ssize_t n = ::pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return sysFail("write", path_);
+        }
+        data = data.subspan(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return {};
+}
+
 Status File::flush() {
     if (::fsync(fd_) != 0) return sysFail("flush", path_);
     return {};

@@ -399,6 +399,43 @@ Status File::write(std::span<const char> data) {
     return {};
 }
 
+namespace {
+
+// An OVERLAPPED that names offset: on a handle opened for synchronous use, ReadFile and
+// WriteFile then read or write there, and several threads may do so at once.
+OVERLAPPED at(std::int64_t offset) {
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xffffffffu);
+    o.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    return o;
+}
+
+}  // namespace
+
+Result<std::size_t> File::readAt(std::int64_t offset, std::span<char> buffer) {
+    DWORD n = 0;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
+    OVERLAPPED o = at(offset);
+    if (!ReadFile(handle_, buffer.data(), want, &n, &o)) {
+        DWORD code = GetLastError();
+        if (code == ERROR_HANDLE_EOF) return std::size_t{0};
+        return sysFail("read", path_, code);
+    }
+    return static_cast<std::size_t>(n);
+}
+
+Status File::writeAt(std::int64_t offset, std::span<const char> data) {
+    while (!data.empty()) {
+        DWORD n = 0;
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+        OVERLAPPED o = at(offset);
+        if (!WriteFile(handle_, data.data(), want, &n, &o)) return sysFail("write", path_);
+        data = data.subspan(n);
+        offset += n;
+    }
+    return {};
+}
+
 Status File::flush() {
     if (!FlushFileBuffers(handle_)) return sysFail("flush", path_);
     return {};

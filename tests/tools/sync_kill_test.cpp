@@ -16,6 +16,8 @@
 
 #include "child_process.h"
 #include "core/cache/cache_file.h"
+#include "core/engine/fetch/split_copy.h"
+#include "core/engine/placing/resumable_output.h"
 #include "core/platform/folder_lock.h"
 #include "core/platform/fs.h"
 #include "core/store/pack_index.h"
@@ -332,14 +334,18 @@ TEST_F(SyncKillTest, KilledAnywhereLeavesNoPartialFileAndTheNextRunCompletes) {
     EXPECT_EQ(filesUnder(game.path()), want);
 }
 
-// The compressed bytes of a big file staged in the game folder.
-std::int64_t stagedBytes(const std::string& game, const std::string& fileHash) {
-    auto info = statPath(joinPath(game, std::string(stagingPrefix) + fileHash + "/gzip"));
-    return info ? info->size : 0;
+// How far the pieces of a big file written in pieces have come, as its record in the staging
+// folder says; none while there is no record.
+std::optional<std::vector<OutputPiece>> recordedPieces(const std::string& game, const std::string& fileHash,
+                                                      std::size_t members) {
+    const std::string path = joinPath(game, std::string(stagingPrefix) + fileHash + "/pieces");
+    if (!statPath(path)) return std::nullopt;
+    return decodeOutputPieces(readFile(path), static_cast<std::uint32_t>(members));
 }
 
-// A big file installed fresh is one request; killed half-way, the next run asks for the rest
-// from the end of the last whole member that arrived, and nothing partial is ever at the target.
+// A big file installed fresh comes in pieces, one range each; killed once half of each of the
+// first four pieces has arrived, the next run asks for their rests from the member their half
+// cut, and for the other pieces whole; nothing partial is ever at the target.
 TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesTheRest) {
     constexpr std::size_t MB = 1 << 20;
     newVersion = {{"data/huge.pak", noise(66 * MB, 7)}};
@@ -352,28 +358,50 @@ TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesTheRest) {
     auto index = decodePackIndex(readFile(joinPath(update.path(), packIndexPath(huge.Hash))), huge.Size, huge.GzSize,
                                  store->params);
     ASSERT_TRUE(index) << index.error().text();
-    const std::size_t half = static_cast<std::size_t>(huge.GzSize / 2);
+    // Cut for runegate-sync's four transfers. The four fetchers take the first four pieces,
+    // each cut at its half; it goes on at the member that the cut falls in.
+    const std::vector<OutputPiece> pieces = cutPieces(*index, huge.GzSize, 4);
+    ASSERT_GT(pieces.size(), 4u);
+    auto endOf = [&](const OutputPiece& p) { return (*index)[p.last - 1].offset + (*index)[p.last - 1].member; };
+    std::vector<OutputPiece> halfway = pieces;
+    for (std::size_t k = 0; k < 4; ++k) {
+        OutputPiece& p = halfway[k];
+        const std::int64_t begin = (*index)[p.first].offset, cut = begin + (endOf(p) - begin) / 2;
+        while ((*index)[p.next].offset + (*index)[p.next].member <= cut) ++p.next;
+    }
 
-    // The first run: half the copy is sent, then nothing; once that is staged, the tool is killed.
+    // The first run: half of each range is sent, then nothing, so the fetchers take no more
+    // pieces; once that is written, the tool is killed.
     {
         TestServer server;
         server.fallback([&, folder = serveFolder(update.path())](const TestRequest& r, TestConn& conn) {
             if (!asksForGameCopy(r.path)) return folder(r, conn);
             const std::string gz = readFile(gzPath);
-            if (conn.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(gz.size()) + "\r\n\r\n"))
-                conn.send(std::string_view(gz).substr(0, half));
+            const auto range = requestedRange(r, gz.size());
+            if (!range) return conn.respond(500, "a range was expected");
+            const std::size_t length = range->second - range->first + 1;
+            if (conn.send("HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(length) +
+                          "\r\nContent-Range: bytes " + std::to_string(range->first) + "-" +
+                          std::to_string(range->second) + "/" + std::to_string(gz.size()) + "\r\n\r\n"))
+                conn.send(std::string_view(gz).substr(range->first, length / 2));
             conn.waitUntilStopped(std::chrono::minutes(10));
         });
         ChildProcess child({runegateSyncBin, game.path(), server.url("/")}, logs.file("out"), logs.file("err"));
-        for (int i = 0; i < 3000 && stagedBytes(game.path(), huge.Hash) < static_cast<std::int64_t>(half); ++i)
+        for (int i = 0; i < 3000 && recordedPieces(game.path(), huge.Hash, index->size()) != halfway; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         child.kill();
         EXPECT_EQ(child.wait(), 128 + SIGKILL) << readFile(logs.file("out")) << readFile(logs.file("err"));
         std::vector<std::string> asked;
         for (const auto& r : server.requests()) asked.push_back(r.path + " " + r.header("Range"));
-        EXPECT_EQ(asked, (std::vector<std::string>{"/manifest.json ", "/" + shardedPath("copies", huge.Copy) + " "}));
+        std::sort(asked.begin() + std::min<std::size_t>(asked.size(), 2), asked.end());
+        std::vector<std::string> want{"/manifest.json ", "/" + packIndexPath(huge.Copy) + " "};
+        for (std::size_t k = 0; k < 4; ++k)
+            want.push_back("/" + shardedPath("copies", huge.Copy) + " bytes=" + std::to_string((*index)[pieces[k].first].offset) +
+                           "-" + std::to_string(endOf(pieces[k]) - 1));
+        std::sort(want.begin() + 2, want.end());
+        EXPECT_EQ(asked, want);
     }
-    EXPECT_EQ(stagedBytes(game.path(), huge.Hash), static_cast<std::int64_t>(half));
+    EXPECT_EQ(recordedPieces(game.path(), huge.Hash, index->size()), halfway);
     expectNothingPartial();
     EXPECT_FALSE(std::filesystem::exists(fsPath(game.file(huge.Path))));
 
@@ -382,16 +410,15 @@ TEST_F(SyncKillTest, KilledInABigFileTheNextRunFetchesTheRest) {
     ToolRun second = runTool({runegateSyncBin, game.path(), server.url("/")});
     EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
     EXPECT_TRUE(hasContent(game.file(huge.Path), huge));
-    // The member cut by the kill, and what follows it.
-    const auto cutMember = std::find_if(index->begin(), index->end(), [&](const PackChunk& c) {
-        return c.offset + c.member > static_cast<std::int64_t>(half);
-    });
-    ASSERT_NE(cutMember, index->end());
     std::vector<std::string> asked;
     for (const auto& r : server.requests()) asked.push_back(r.path + " " + r.header("Range"));
-    EXPECT_EQ(asked, (std::vector<std::string>{"/manifest.json ", "/" + shardedPath("copies", huge.Copy) + " bytes=" +
-                                                                       std::to_string(cutMember->offset) + "-" +
-                                                                       std::to_string(huge.GzSize - 1)}));
+    std::sort(asked.begin() + std::min<std::size_t>(asked.size(), 2), asked.end());
+    std::vector<std::string> want{"/manifest.json ", "/" + packIndexPath(huge.Copy) + " "};
+    for (const OutputPiece& p : halfway)
+        want.push_back("/" + shardedPath("copies", huge.Copy) + " bytes=" + std::to_string((*index)[p.next].offset) + "-" +
+                       std::to_string(endOf(p) - 1));
+    std::sort(want.begin() + 2, want.end());
+    EXPECT_EQ(asked, want);
     EXPECT_EQ(filesUnder(game.path()), (std::vector<std::string>{"Runegate.cache", lockFileName, huge.Path}));
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/documents/manifest.h"
 #include "core/engine/fetch/copy_address.h"
+#include "core/engine/fetch/connection_share.h"
 #include "core/engine/placing/chunk_staging.h"
 #include "core/engine/placing/placer.h"
 #include "core/engine/transport/transport.h"
@@ -36,6 +37,9 @@ struct FetchTools {
     std::string localCopy(const std::string& rel) const {
         return joinPath(seedRoot.empty() ? placer.root() : seedRoot, rel);
     }
+
+    // The run's connections that no worker holds, for a big file's pieces; none when absent.
+    ConnectionShare* connections = nullptr;
 
     // Whether the entry's gzip copy is a pack: a big file of a folder with packs.
     bool packed(const FileEntry& entry) const {

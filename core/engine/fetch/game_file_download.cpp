@@ -2,6 +2,7 @@
 
 #include "core/engine/fetch/copy_address.h"
 #include "core/engine/fetch/pack_patch.h"
+#include "core/engine/fetch/split_copy.h"
 #include "core/engine/fetch/whole_copy.h"
 
 namespace runegate {
@@ -15,6 +16,12 @@ Status downloadGameFile(const FetchTools& tools, const Context& ctx, const std::
         auto patched = PackPatch(tools).patch(ctx, rel, entry, onBytes, onPlan);
         if (!patched) return fail(patched.error());
         if (*patched == PatchOutcome::Placed) return {};
+        // A big file fetched whole comes in pieces, side by side, and resumes from its output.
+        if (entry.Size >= resumableSize) {
+            auto split = SplitCopy(tools).fetch(ctx, rel, entry, onBytes, onPlan);
+            if (!split) return fail(split.error());
+            if (*split == SplitOutcome::Placed) return {};
+        }
     }
     return WholeCopy(tools).fetch(ctx, rel, entry, onBytes, onPlan);
 }

@@ -4,11 +4,11 @@
 #include <unordered_set>
 
 #include "core/engine/fetch/copy_address.h"
+#include "core/engine/fetch/pack_index_fetch.h"
 #include "core/engine/fetch/range_runs.h"
 #include "core/engine/transport/count_reader.h"
 #include "core/engine/transport/throttled_reader.h"
 #include "core/platform/disk_space.h"
-#include "core/platform/read_all.h"
 
 namespace runegate {
 
@@ -57,7 +57,7 @@ Result<std::optional<PackPatch::Plan>> PackPatch::plan(const Context& ctx, const
     // What a file's index and the cut of its local copy take grows with the file: memory
     // running out there costs this file its patch, not the run.
     try {
-        auto index = fetchIndex(ctx, entry);
+        auto index = fetchPackIndex(tools_, ctx, entry);
         if (!index) {
             if (auto err = ctx.err()) return fail(*err);
             return std::nullopt;
@@ -77,18 +77,6 @@ Result<std::optional<PackPatch::Plan>> PackPatch::plan(const Context& ctx, const
     plan.runs = planRuns(plan.chunks, plan.wanted);
     if (!runsSaveEnough(plan.runs, entry.GzSize)) return std::nullopt;
     return plan;
-}
-
-Result<std::vector<PackChunk>> PackPatch::fetchIndex(const Context& ctx, const FileEntry& entry) {
-    Request request{packIndexAddress(entry), ""};
-    request.download = true;
-    auto response = tools_.transport.getFrom(ctx, tools_.sources, request);
-    if (!response) return fail(response.error());
-    ThrottledReader capped(*response->response.body, tools_.transport.cap(), ctx);
-    auto bytes = readAll(capped, packIndexBound(entry.Size, tools_.store->params),
-                         Error("a pack index longer than it may be"));
-    if (!bytes) return fail(bytes.error());
-    return decodePackIndex(*bytes, entry.Size, entry.GzSize, tools_.store->params);
 }
 
 Result<std::optional<PatchOutcome>> PackPatch::stage(const Context& ctx, const std::string& rel,

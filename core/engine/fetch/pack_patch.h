@@ -52,7 +52,6 @@ private:
     // The plan, or nothing when the whole copy is the better way.
     Result<std::optional<Plan>> plan(const Context& ctx, const std::string& target, const FileEntry& entry,
                                      const ChunkStaging& staging);
-    Result<std::vector<PackChunk>> fetchIndex(const Context& ctx, const FileEntry& entry);
     // Fetches the plan's runs into staging: nothing when every run is staged; an outcome when
     // the patch ends here (a host that ignores Range sent the whole copy, or a bad answer).
     Result<std::optional<PatchOutcome>> stage(const Context& ctx, const std::string& rel, const FileEntry& entry,

@@ -33,6 +33,7 @@ std::int64_t bytesIn(const std::string& staging) {
     for (const std::string& version : namesIn(staging)) {
         const std::string folder = joinPath(staging, version);
         for (const std::string& name : namesIn(folder)) {
+            if (name == stagedOutputName) continue;
             if (auto info = statPath(joinPath(folder, name))) held += info->size;
         }
     }

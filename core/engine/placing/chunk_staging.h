@@ -20,6 +20,9 @@ namespace runegate {
 
 inline constexpr std::string_view stagingFolderName = "Runegate.chunks";
 inline constexpr std::int64_t stagingBound = std::int64_t{1} << 30;
+// A big file written in pieces (resumable_output.h) is its own temporary file, kept in its
+// version's folder under this name: counted as the file it becomes, not as staged bytes.
+inline constexpr std::string_view stagedOutputName = "output";
 // From this size on, a pack fetched whole is staged as it arrives (staged_gzip.h), so that a
 // kill or a lost network costs the member it cut: below it a restart costs little.
 inline constexpr std::int64_t resumableSize = std::int64_t{64} << 20;

@@ -58,6 +58,12 @@ Status Placer::placeGzip(Reader& compressed, const std::string& rel, const FileE
     return placeFile(**gz, rel, entry);
 }
 
+Status Placer::placeWritten(const std::string& from, const std::string& rel, const FileEntry& entry) {
+    if (!replaceFile(from, joinPath(root_, rel))) return fail(errFileInUse());
+    notePlaced(rel, entry.Hash);
+    return {};
+}
+
 void Placer::notePlaced(const std::string& rel, const std::string& hash) {
     auto info = statPath(joinPath(root_, rel));
     if (info) cache_.notePlaced(rel, *info, hash);

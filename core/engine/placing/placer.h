@@ -32,6 +32,10 @@ public:
     // A gzip copy of at most `members` members (a pack has one per chunk), inflated into place.
     Status placeGzip(Reader& compressed, const std::string& rel, const FileEntry& entry, std::int64_t members = 1);
 
+    // A file written and verified elsewhere on the game folder's volume (a big file written in
+    // pieces in the staging folder), renamed into place at rel (errFileInUse when that fails).
+    Status placeWritten(const std::string& from, const std::string& rel, const FileEntry& entry);
+
 private:
     void notePlaced(const std::string& rel, const std::string& hash);
 

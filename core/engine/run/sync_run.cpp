@@ -130,19 +130,25 @@ SyncResult SyncRun::downloadFiles(const Context& ctx, const FetchTools& tools, c
     const std::vector<BundleRun> runs = planBundleRuns(needed, mayGroup, bundles);
     DownloadBoard board(ctx, names, sizes, filesOfRuns(runs), onReport);
     staging_.reset();
+    // The run's own thread is one of the workers: one transfer makes no thread at all. Each
+    // worker has one request in flight at a time; the connections no worker holds are lent to
+    // a big file's pieces (connection_share.h), so Transfers bounds the requests in flight.
+    const unsigned transfers = std::max(1u, settings_.transfers);
+    const std::size_t workers = std::min<std::size_t>(transfers, needed.size());
+    ConnectionShare spare(transfers - static_cast<unsigned>(workers));
+    FetchTools lending = tools;
+    lending.connections = &spare;
     auto work = [&] {
         while (auto job = board.take()) {
             const std::size_t i = job->files.front();
             if (job->group != DownloadBoard::single)
-                fetchBundle(job->ctx, tools, runs[job->group], board, names, needed);
+                fetchBundle(job->ctx, lending, runs[job->group], board, names, needed);
             else
-                fetchFile(job->ctx, tools, i, board, names[i], needed[i]);
+                fetchFile(job->ctx, lending, i, board, names[i], needed[i]);
             board.release(*job);
         }
+        spare.giveBack(1);  // nothing left for this worker: its connection is free
     };
-    // The run's own thread is one of the workers: one transfer makes no thread at all. Each
-    // worker has one request in flight at a time, so the workers are the bound on requests.
-    const std::size_t workers = std::min<std::size_t>(std::max(1u, settings_.transfers), needed.size());
     {
         Ticker ticker(reportEvery, [&board] { board.tick(); });
         std::vector<std::jthread> helpers;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 
 #include "core/engine/placing/chunk_staging.h"
 #include "core/engine/fetch/pack_patch.h"
+#include "core/engine/fetch/split_copy.h"
 #include "core/platform/fs.h"
 #include "core/store/store_description.h"
 #include "support/noise.h"
@@ -209,47 +211,71 @@ TEST_F(ChunkedSyncTest, PatchesByRunsOrFallsBackToTheWholeCopy) {
 
 // A big file with no local copy is one request; cut off, its next attempt, or the next run,
 // goes on from the end of the last whole member that arrived, whatever the host then answers.
-TEST_F(ChunkedSyncTest, AFreshBigFileIsOneRequestAndGoesOnFromTheLastWholeMember) {
+// A request for the big file's copy, as the host saw it: where it began and ended.
+struct Asked66 {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    bool ranged = false;
+};
+
+// A fresh big file comes in pieces over the run's spare connections. Fetched on one connection
+// (one piece) and cut off, it fails the run once the line stays down; the next run, with its
+// four connections, asks for the rest alone, from the member the cut fell in. A host that
+// won't answer the rest as asked gets asked for the whole copy.
+TEST_F(ChunkedSyncTest, AFreshBigFileComesInPiecesAndGoesOnFromItsOutput) {
     const std::string content = noise(66 * MiB, 51);
     const Pack pack = makePack(content, {}, 1);
     const FileEntry entry{"data/huge.pak", static_cast<std::int64_t>(content.size()), sha256Hex(content),
                           static_cast<std::int64_t>(pack.gz.size())};
+    // Cut for the run's four transfers: the worker's connection and three spare.
+    const std::vector<OutputPiece> pieces = cutPieces(pack.chunks, entry.GzSize, 4);
+    ASSERT_GT(pieces.size(), 4u);
     const std::size_t cut = 20 * MiB + 12345;
     enum class Line { Up, CutOnce, Down };
     enum class Rest { Asked, Ignored, WrongRange };
     Line line = Line::Up;
     Rest rest = Rest::Asked;
+    std::vector<Asked66> asked66;
+    server.route("/update/" + packIndexPath(entry.Hash), respondWith(200, pack.index));
     server.route("/update/files/data/huge.pak.gz", [&](const TestRequest& r, TestConn& conn) {
+        auto range = requestedRange(r, pack.gz.size());
+        const std::size_t first = range ? range->first : 0, last = range ? range->second : pack.gz.size() - 1;
         std::unique_lock lock(mu);
+        asked66.push_back({first, last, range.has_value()});
         if (line == Line::Down) return conn.close();
-        if (line == Line::CutOnce) {
-            line = Line::Down;
-            lock.unlock();
+        const bool cutHere = line == Line::CutOnce;
+        if (cutHere) line = Line::Down;
+        const Rest answer = rest;
+        lock.unlock();
+        if (cutHere) {
             if (conn.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(pack.gz.size()) + "\r\n\r\n"))
                 conn.send(std::string_view(pack.gz).substr(0, cut));
             return conn.close();
         }
-        auto range = requestedRange(r, pack.gz.size());
-        lock.unlock();
-        if (!range || rest == Rest::Ignored) return conn.respond(200, pack.gz);
-        const std::size_t first = range->first - (rest == Rest::WrongRange ? 1 : 0);
-        conn.respond(206, std::string_view(pack.gz).substr(first),
-                     {{"Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(pack.gz.size() - 1) +
-                                            "/" + std::to_string(pack.gz.size())}});
+        if (!range || answer == Rest::Ignored) return conn.respond(200, pack.gz);
+        const std::size_t from = first + (answer == Rest::WrongRange ? 1 : 0);
+        conn.respond(206, std::string_view(pack.gz).substr(from, last - from + 1),
+                     {{"Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(last) + "/" +
+                                            std::to_string(pack.gz.size())}});
     });
     const std::string target = game.file(entry.Path);
-    auto requestsSince = [&](std::size_t from) {
-        std::vector<std::string> out;
-        const auto requests = server.requests();
-        for (std::size_t i = from; i < requests.size(); ++i) out.push_back(requests[i].header("Range"));
-        return out;
+    auto askedNow = [&] {
+        std::lock_guard lock(mu);
+        return std::exchange(asked66, {});
     };
 
-    std::size_t from = server.requests().size();
     SyncResult fresh = run({entry});
     ASSERT_FALSE(fresh.error) << fresh.error->text();
     EXPECT_TRUE(readFile(target) == content);
-    EXPECT_EQ(requestsSince(from), std::vector<std::string>{""});  // one request, no index, no range
+    auto asked = askedNow();
+    std::sort(asked.begin(), asked.end(), [](const Asked66& a, const Asked66& b) { return a.first < b.first; });
+    ASSERT_EQ(asked.size(), pieces.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const PackChunk& end = pack.chunks[pieces[k].last - 1];
+        EXPECT_EQ(asked[k].first, static_cast<std::size_t>(pack.chunks[pieces[k].first].offset));
+        EXPECT_EQ(asked[k].last, static_cast<std::size_t>(end.offset + end.member - 1));
+    }
+    EXPECT_FALSE(std::filesystem::exists(fsPath(game.file(std::string(stagingFolderName)))));
 
     for (Rest then : {Rest::Asked, Rest::Ignored, Rest::WrongRange}) {
         SCOPED_TRACE(static_cast<int>(then));
@@ -260,35 +286,140 @@ TEST_F(ChunkedSyncTest, AFreshBigFileIsOneRequestAndGoesOnFromTheLastWholeMember
             line = Line::CutOnce;
             rest = then;
         }
+        engine->Transfers = 1;
         SyncResult cutOff = run({entry});
+        engine->Transfers = 4;
         ASSERT_TRUE(cutOff.error);
         EXPECT_NE(cutOff.error->text().find(entry.Path), std::string::npos) << cutOff.error->text();
         EXPECT_EQ(namesInData(), std::vector<std::string>{});  // nothing partial, no temporary
+        (void)askedNow();
 
         {
             std::lock_guard lock(mu);
             line = Line::Up;
         }
-        from = server.requests().size();
         SyncResult resumed = run({entry});
         ASSERT_FALSE(resumed.error) << resumed.error->text();
         EXPECT_EQ(retries.load(), 0);
         EXPECT_TRUE(readFile(target) == content);
         EXPECT_FALSE(std::filesystem::exists(fsPath(game.file(std::string(stagingFolderName)))));
-        const auto asked = requestsSince(from);
-        ASSERT_EQ(asked.size(), then == Rest::WrongRange ? 2u : 1u);
-        EXPECT_TRUE(asked[0].starts_with("bytes=") && asked[0].ends_with("-" + std::to_string(pack.gz.size() - 1)))
-            << asked[0];
-        if (then == Rest::WrongRange) {
-            EXPECT_EQ(asked[1], "");
-        }
-        // From the end of the last whole member before the cut.
-        const std::int64_t at = std::stoll(asked[0].substr(6));
-        const auto member = std::find_if(pack.chunks.begin(), pack.chunks.end(),
-                                         [&](const PackChunk& c) { return c.offset + c.member > static_cast<std::int64_t>(cut); });
+        asked = askedNow();
+        // From the member the cut fell in, to the end; nothing before it is asked again.
+        const auto member = std::find_if(pack.chunks.begin(), pack.chunks.end(), [&](const PackChunk& c) {
+            return static_cast<std::size_t>(c.offset + c.member) > cut;
+        });
         ASSERT_NE(member, pack.chunks.end());
-        EXPECT_EQ(at, member->offset);
+        ASSERT_EQ(asked.size(), then == Rest::Asked ? 1u : 2u);
+        EXPECT_TRUE(asked[0].ranged);
+        EXPECT_EQ(asked[0].first, static_cast<std::size_t>(member->offset));
+        EXPECT_EQ(asked[0].last, pack.gz.size() - 1);
+        if (then != Rest::Asked) {
+            EXPECT_FALSE(asked[1].ranged);  // the rest refused: the whole copy
+        }
     }
+}
+
+// Transfers bound the connections a big file's pieces take: with 1, one request for the whole
+// copy; with 4 and nothing else to fetch, four pieces in flight at once.
+TEST_F(ChunkedSyncTest, AFreshBigFileTakesTheSpareConnectionsOnly) {
+    const std::string content = noise(66 * MiB, 52);
+    const Pack pack = makePack(content, {}, 1);
+    const FileEntry entry{"data/huge.pak", static_cast<std::int64_t>(content.size()), sha256Hex(content),
+                          static_cast<std::int64_t>(pack.gz.size())};
+    std::condition_variable arrived;
+    int inFlight = 0, peak = 0, waitFor = 1;
+    auto ranges = servingRanges(pack.gz);
+    server.route("/update/" + packIndexPath(entry.Hash), respondWith(200, pack.index));
+    server.route("/update/files/data/huge.pak.gz", [&](const TestRequest& r, TestConn& conn) {
+        {
+            // Each answer waits until as many requests as expected are in, bounded so that a
+            // failure shows as a count rather than a hang.
+            std::unique_lock lock(mu);
+            peak = std::max(peak, ++inFlight);
+            arrived.notify_all();
+            arrived.wait_for(lock, std::chrono::seconds(10), [&] { return peak >= waitFor; });
+        }
+        ranges(r, conn);
+        std::lock_guard lock(mu);
+        --inFlight;
+    });
+    for (unsigned transfers : {1u, 4u}) {
+        SCOPED_TRACE("transfers " + std::to_string(transfers));
+        std::filesystem::remove_all(fsPath(game.file("data")));
+        {
+            std::lock_guard lock(mu);
+            peak = 0;
+            waitFor = static_cast<int>(transfers);
+        }
+        engine->Transfers = transfers;
+        const std::size_t before = server.requests().size();
+        SyncResult result = run({entry});
+        ASSERT_FALSE(result.error) << result.error->text();
+        EXPECT_TRUE(readFile(game.file(entry.Path)) == content);
+        std::vector<std::string> copies;
+        const auto requests = server.requests();
+        for (std::size_t i = before; i < requests.size(); ++i)
+            if (requests[i].path.ends_with(".gz")) copies.push_back(requests[i].header("Range"));
+        std::lock_guard lock(mu);
+        EXPECT_EQ(peak, static_cast<int>(transfers));
+        if (transfers == 1) {
+            EXPECT_EQ(copies, std::vector<std::string>{""});  // one request, as a plain copy
+        } else {
+            EXPECT_EQ(copies.size(), cutPieces(pack.chunks, entry.GzSize, transfers).size());
+        }
+    }
+}
+
+// Pieces lie end to end over every member, long ones first: each at most its share of what is
+// left, none but the last shorter than 4 MiB, never more than a record holds; one fetcher
+// gets one piece.
+TEST(CutPiecesTest, LongPiecesFirstShortOnesLast) {
+    constexpr std::int64_t least = 4 << 20;
+    struct Case {
+        const char* what;
+        std::uint32_t members;
+        std::uint32_t memberBytes;
+        unsigned fetchers;
+    } cases[] = {
+        {"1 GiB's copy, four fetchers", 9000, 68000, 4},
+        {"the same, eight", 9000, 68000, 8},
+        {"two", 9000, 68000, 2},
+        {"a copy of a few pieces", 300, 60000, 4},
+        {"a copy smaller than a piece", 20, 60000, 4},
+        {"8 GiB's copy: more than a record holds", 131072, 65536, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PackChunk> chunks;
+        std::int64_t at = 0;
+        for (std::uint32_t i = 0; i < c.members; ++i) {
+            const std::uint32_t member = c.memberBytes - 500 + (i * 7919) % 1000;  // uneven, fixed
+            chunks.push_back({"", member * 2, at, member});
+            at += member;
+        }
+        const auto pieces = cutPieces(chunks, at, c.fetchers);
+        ASSERT_FALSE(pieces.empty());
+        EXPECT_LE(pieces.size(), 64u);
+        std::uint32_t end = 0;
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const OutputPiece& p = pieces[k];
+            EXPECT_EQ(p.first, end);
+            EXPECT_EQ(p.next, p.first);
+            ASSERT_GT(p.last, p.first);
+            const std::int64_t begin = chunks[p.first].offset;
+            const std::int64_t bytes = chunks[p.last - 1].offset + chunks[p.last - 1].member - begin;
+            if (k + 1 < pieces.size()) {
+                EXPECT_GE(bytes, least) << k;
+                // A share of what is left, give or take the member that crosses it.
+                EXPECT_LE(bytes, std::max((at - begin) / (2 * c.fetchers), least) + c.memberBytes + 500) << k;
+            }
+            end = p.last;
+        }
+        EXPECT_EQ(end, c.members);
+    }
+    std::vector<PackChunk> chunks{{"", 100, 0, 50}, {"", 100, 50, 50}};
+    EXPECT_EQ(cutPieces(chunks, 100, 1), (std::vector<OutputPiece>{{0, 2, 0}}));
+    EXPECT_EQ(cutPieces(chunks, 100, 4), (std::vector<OutputPiece>{{0, 2, 0}}));
 }
 
 // Runs join members that lie close and keep apart those that don't, and none grows past its cap.
