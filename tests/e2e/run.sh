@@ -1338,7 +1338,7 @@ road_next_version() {
 # leaves that build alone. Each outcome stays as <kind>.png, its line beneath as <kind>-beneath.png,
 # the whole screen as <kind>-screen.png.
 road_rollback() {
-  local kind reason mark
+  local kind reason mark build_copy
   for kind in "${broken_builds[@]}"; do
     new_game "http://127.0.0.1:$port/broken_$kind/" "$kind"
     mark=$(log_mark)
@@ -1363,7 +1363,9 @@ road_rollback() {
     esac
     grep -qE "self-update: the new launcher $reason; putting this one back" "$GAME/Runegate.log" ||
       fail "$kind: Runegate.log does not say '$reason'"
-    [ "$(requested "$mark" "^/broken_$kind/Runegate\.exe\?h=")" -eq 1 ] || fail "$kind: the build was not fetched once"
+    # The launcher's copy is named by its own hash.
+    build_copy="copies/$(cut -c1-2 <"$GAME/Runegate.refused")/$(tr -d '\r\n' <"$GAME/Runegate.refused")"
+    [ "$(requested "$mark" "^/broken_$kind/$build_copy ")" -eq 1 ] || fail "$kind: the build was not fetched once"
     close_launcher
     stop_wine
 
@@ -1371,7 +1373,8 @@ road_rollback() {
     start_launcher
     await_play usable 60
     cp "$SHOT" "$road_dir/$kind-next.png"
-    [ "$(requested "$mark" "^/broken_$kind/Runegate\.exe")" -eq 0 ] || fail "$kind: the next start fetched the build again"
+    [ "$(requested "$mark" "^/broken_$kind/(Runegate\.exe|$build_copy)")" -eq 0 ] ||
+      fail "$kind: the next start fetched the build again"
     grep -qF "failed to start here before; this one stays" "$GAME/Runegate.log" ||
       fail "$kind: Runegate.log does not say why the build was left alone"
     close_launcher
