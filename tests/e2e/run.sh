@@ -47,11 +47,11 @@ root_store='HKCU\Software\Microsoft\SystemCertificates\Root\Certificates'
 # trust CERTIFICATE: the Root store holds it: under its SHA-1 thumbprint, a "Blob" value with
 # one serialized property, the certificate's DER (CERT_CERT_PROP_ID 32, flags 1, size, bytes).
 trust() {
-  local der thumbprint size
+  local der name size
   der=$(openssl x509 -in "$1" -outform DER | od -An -tx1 -v | tr -d ' \n')
-  thumbprint=$(thumbprint "$1")
+  name=$(thumbprint "$1")
   size=$(printf '%08x' $((${#der} / 2)))
-  wine reg add "$root_store\\$thumbprint" /v Blob /t REG_BINARY /f \
+  wine reg add "$root_store\\$name" /v Blob /t REG_BINARY /f \
     /d "2000000001000000${size:6:2}${size:4:2}${size:2:2}${size:0:2}$der" >/dev/null 2>&1
 }
 untrust() {  # CERTIFICATE
