@@ -40,21 +40,26 @@ for f in "$exe" "$game_exe" "$hold_exe" "$mkupdate" "$mkupdate_exe" $(for k in "
   [ -f "$f" ] || { echo "e2e: missing $f (build the windows and native presets first)" >&2; exit 2; }
 done
 
-# HTTPS: Wine's WinHTTP checks certificates against the system's root store as it is when a
-# program runs (Wine 8 keeps no copy in the prefix). The https road adds its test authority
-# there while its launchers run, and removes it again; so does the exit trap.
-system_ca=/usr/local/share/ca-certificates/runegate-e2e-test.crt
-can_trust() { [ "$(id -u)" -eq 0 ] && command -v update-ca-certificates >/dev/null; }
+# HTTPS: the https road trusts its test authority as a Windows user would, in the current
+# user's Root store of this worktree's Wine prefix, while its launchers run. Not in the host's
+# store, which Wine trusts as well: every run of these roads on the machine shares that one,
+# and another run adding or removing its own authority there in the middle of this road made
+# its later launchers refuse the good certificate too (12157).
+root_store='HKCU\Software\Microsoft\SystemCertificates\Root\Certificates'
+# trust CERTIFICATE: the Root store holds it: under its SHA-1 thumbprint, a "Blob" value with
+# one serialized property, the certificate's DER (CERT_CERT_PROP_ID 32, flags 1, size, bytes).
 trust() {
-  cp "$1" "$system_ca"
-  update-ca-certificates >/dev/null 2>&1
+  local der name size
+  der=$(openssl x509 -in "$1" -outform DER | od -An -tx1 -v | tr -d ' \n')
+  name=$(thumbprint "$1")
+  size=$(printf '%08x' $((${#der} / 2)))
+  wine reg add "$root_store\\$name" /v Blob /t REG_BINARY /f \
+    /d "2000000001000000${size:6:2}${size:4:2}${size:2:2}${size:0:2}$der" >/dev/null 2>&1
 }
-untrust() {
-  if [ -f "$system_ca" ]; then
-    rm -f "$system_ca"
-    update-ca-certificates >/dev/null 2>&1
-  fi
+untrust() {  # CERTIFICATE
+  wine reg delete "$root_store\\$(thumbprint "$1")" /f >/dev/null 2>&1
 }
+thumbprint() { openssl x509 -in "$1" -noout -fingerprint -sha1 | sed 's/.*=//; s/://g'; }
 
 # certificates FOLDER: a test authority (ca.crt), a certificate for localhost that it signed
 # (server.crt/key), and one for the same name that nobody signed (stranger.crt/key).
@@ -76,7 +81,6 @@ certificates() {
 
 XVFB_PID="" NGINX_PID=""
 cleanup() {
-  untrust
   stop_wine
   stop_nginx
   stop_xvfb
@@ -119,16 +123,13 @@ for kind in "${broken_builds[@]}"; do publish "broken_$kind" "$(broken_exe "$kin
 rm -f "$work/operator.key"
 public_key=$("$mkupdate" keygen "$work/operator.key" 2>/dev/null)
 publish signed "$work/offered.exe" --sign "$work/operator.key"
-tls_servers=""
-if can_trust; then
-  certificates "$work/tls"
-  tls_server() {  # PORT CERTIFICATE_NAME; /downgrade/ redirects to the same files over plain HTTP
-    echo "server { listen 127.0.0.1:$1 ssl; server_name localhost; root $work/www;
-      ssl_certificate $work/tls/$2.crt; ssl_certificate_key $work/tls/$2.key;
-      location /downgrade/ { rewrite ^/downgrade/(.*)\$ http://127.0.0.1:$port/main/\$1 redirect; } }"
-  }
-  tls_servers="$(tls_server "$tls_port" server) $(tls_server "$stranger_port" stranger)"
-fi
+certificates "$work/tls"
+tls_server() {  # PORT CERTIFICATE_NAME; /downgrade/ redirects to the same files over plain HTTP
+  echo "server { listen 127.0.0.1:$1 ssl; server_name localhost; root $work/www;
+    ssl_certificate $work/tls/$2.crt; ssl_certificate_key $work/tls/$2.key;
+    location /downgrade/ { rewrite ^/downgrade/(.*)\$ http://127.0.0.1:$port/main/\$1 redirect; } }"
+}
+tls_servers="$(tls_server "$tls_port" server) $(tls_server "$stranger_port" stranger)"
 # Without sendfile: with it, nginx hands a file of a megabyte or two to the socket at once
 # whatever the rate limit says.
 slow_server="server { listen 127.0.0.1:$slow_port; root $work/www; sendfile off; limit_rate 1m; }"
@@ -555,8 +556,8 @@ road_server_lights() {
 # HTTPS with a certificate for localhost from the test authority: the folder syncs. The
 # same name signed by an unknown authority: refused, nothing downloaded, PLAY usable.
 road_https() {
-  [ -n "$tls_servers" ] || skip "adding a test authority needs root and update-ca-certificates"
-  trust "$work/tls/ca.crt"
+  trust "$work/tls/ca.crt" || fail "the test authority could not be added to the Wine prefix's Root store"
+  trap 'untrust "$work/tls/ca.crt"' EXIT
   new_game "https://localhost:$tls_port/main/"
   local mark; mark=$(log_mark)
   start_launcher
@@ -575,7 +576,6 @@ road_https() {
   refused_update "https://localhost:$tls_port/downgrade/" downgrade "a redirect from https to http was followed"
   [ "$(requested "$mark" '^/downgrade/manifest.json')" -ge 1 ] || fail "the https server was not asked"
   [ "$(requested "$mark" '^/main/')" -eq 0 ] || fail "a redirect from https to http was followed"
-  untrust
 }
 
 # refused_update URL NAME WHAT: a launcher in a new game folder pointed at URL must end with an
@@ -1404,7 +1404,6 @@ for road in "${roads[@]}"; do
     failed=$((failed + 1))
   fi
   stop_wine
-  untrust
 done
 
 echo "$passed passed, $failed failed"
