@@ -247,7 +247,7 @@ TEST_F(HandoverTest, WithoutTheEventAMessageBoxOrAHiddenWindowIsRolledBack) {
     // Long enough for Wine to start the build and show its window well within it; the row
     // checks that the window was there, so that the wait running out first can't pass it.
     launcher.handoverWait = std::chrono::seconds(10);
-    for (const char* name : {"broken_message_box.exe", "broken_hidden_window.exe"}) {
+    for (const char* name : {"broken_hidden_window.exe", "broken_message_box.exe"}) {
         SCOPED_TRACE(name);
         const std::string bytes = programBytes(name);
         ASSERT_FALSE(bytes.empty());

@@ -56,9 +56,9 @@ ChildProcess::Outcome ChildProcess::waitFor(const NamedEvent& sign, std::chrono:
     }
 }
 
-// What a launcher built before the sign of life shows once it works. WaitForInputIdle fails
-// at once for a program without a message loop (a console program), so only a window whose
-// thread takes messages counts.
+// What a launcher built before the sign of life shows once it works. WaitForInputIdle says
+// so only of a GUI program whose message loop waits for input (it fails at once for a console
+// program), and the window must be that program's own.
 bool ChildProcess::showsWorkingWindow() const {
     return WaitForInputIdle(handle_, 0) == 0 && showsWindow(GetProcessId(handle_));
 }
