@@ -1340,7 +1340,7 @@ road_next_version() {
 # leaves that build alone. Each outcome stays as <kind>.png, its line beneath as <kind>-beneath.png,
 # the whole screen as <kind>-screen.png. Then the previous build offered again (rollback_to_older).
 road_rollback() {
-  local kind reason mark
+  local kind reason mark hash
   for kind in "${broken_builds[@]}"; do
     new_game "http://127.0.0.1:$port/broken_$kind/" "$kind"
     mark=$(log_mark)
@@ -1355,8 +1355,8 @@ road_rollback() {
     # Wine, like Windows, won't remove a running program's file: no Runegate.exe.new, no refused build running.
     (cd "$GAME" && ! ls Runegate.old Runegate.exe.new 2>/dev/null | grep -q .) ||
       fail "$kind: left behind: $(cd "$GAME" && ls Runegate.old Runegate.exe.new 2>/dev/null)"
-    [ "$(tr -d '\r\n' <"$GAME/Runegate.refused")" = "$(sha256sum "$(broken_exe "$kind")" | cut -d' ' -f1)" ] ||
-      fail "$kind: Runegate.refused does not name the build"
+    hash="$(sha256sum "$(broken_exe "$kind")" | cut -c1-64)"
+    [ "$(tr -d '\r\n' <"$GAME/Runegate.refused")" = "$hash" ] || fail "$kind: Runegate.refused does not name the build"
     case "$kind" in
       exits) reason="ended with exit code 3 before its window was up" ;;
       hangs) reason="showed no working window within 30 s and was ended" ;;
@@ -1365,7 +1365,8 @@ road_rollback() {
     esac
     grep -qE "self-update: the new launcher $reason; putting this one back" "$GAME/Runegate.log" ||
       fail "$kind: Runegate.log does not say '$reason'"
-    [ "$(requested "$mark" "^/broken_$kind/Runegate\.exe\?h=")" -eq 1 ] || fail "$kind: the build was not fetched once"
+    # By its copy's address, like every file of the update folder.
+    [ "$(requested "$mark" "^/broken_$kind/copies/${hash:0:2}/$hash ")" -eq 1 ] || fail "$kind: the build was not fetched once"
     close_launcher
     stop_wine
 
@@ -1373,7 +1374,7 @@ road_rollback() {
     start_launcher
     await_play usable 60
     cp "$SHOT" "$road_dir/$kind-next.png"
-    [ "$(requested "$mark" "^/broken_$kind/Runegate\.exe")" -eq 0 ] || fail "$kind: the next start fetched the build again"
+    [ "$(requested "$mark" "^/broken_$kind/copies/${hash:0:2}/$hash ")" -eq 0 ] || fail "$kind: the next start fetched the build again"
     grep -qF "failed to start here before; this one stays" "$GAME/Runegate.log" ||
       fail "$kind: Runegate.log does not say why the build was left alone"
     close_launcher
