@@ -26,6 +26,7 @@ hold_exe="$root/build/windows/tests/e2e/e2e_hold_file.exe"
 mkupdate="$root/build/native/tools/mkupdate/mkupdate"
 mkupdate_exe="$root/build/windows/tools/mkupdate/mkupdate.exe"  # what operators on Windows run
 broken_builds=(exits hangs crashes)  # launcher builds that fail at start: build/windows/tests/broken_<kind>.exe
+older_exe="$root/build/windows/tests/older_launcher.exe"  # a working build from before the sign of life
 work="$root/build/e2e"
 
 all_roads=(fresh second_start no_ini no_server file_in_use self_update play one_launcher damaged_same_time store_patch
@@ -36,7 +37,7 @@ roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 
 broken_exe() { echo "$root/build/windows/tests/broken_$1.exe"; }
-for f in "$exe" "$game_exe" "$hold_exe" "$mkupdate" "$mkupdate_exe" $(for k in "${broken_builds[@]}"; do broken_exe "$k"; done); do
+for f in "$exe" "$game_exe" "$hold_exe" "$mkupdate" "$mkupdate_exe" "$older_exe" $(for k in "${broken_builds[@]}"; do broken_exe "$k"; done); do
   [ -f "$f" ] || { echo "e2e: missing $f (build the windows and native presets first)" >&2; exit 2; }
 done
 
@@ -119,6 +120,7 @@ publish() {  # folder launcher [more options]
 publish main "$exe"              # offers the running launcher itself: no self-update
 publish selfupdate "$work/offered.exe"
 for kind in "${broken_builds[@]}"; do publish "broken_$kind" "$(broken_exe "$kind")"; done
+publish older "$older_exe"
 # The operator's key, and the self-update folder signed with it.
 rm -f "$work/operator.key"
 public_key=$("$mkupdate" keygen "$work/operator.key" 2>/dev/null)
@@ -1336,9 +1338,9 @@ road_next_version() {
 # crashes): the launcher that was started puts itself back, stays running and updates the
 # game; the line beneath the outcome says so, Runegate.log says why, and the next start
 # leaves that build alone. Each outcome stays as <kind>.png, its line beneath as <kind>-beneath.png,
-# the whole screen as <kind>-screen.png.
+# the whole screen as <kind>-screen.png. Then the previous build offered again (rollback_to_older).
 road_rollback() {
-  local kind reason mark build_copy
+  local kind reason mark hash
   for kind in "${broken_builds[@]}"; do
     new_game "http://127.0.0.1:$port/broken_$kind/" "$kind"
     mark=$(log_mark)
@@ -1353,8 +1355,8 @@ road_rollback() {
     # Wine, like Windows, won't remove a running program's file: no Runegate.exe.new, no refused build running.
     (cd "$GAME" && ! ls Runegate.old Runegate.exe.new 2>/dev/null | grep -q .) ||
       fail "$kind: left behind: $(cd "$GAME" && ls Runegate.old Runegate.exe.new 2>/dev/null)"
-    [ "$(tr -d '\r\n' <"$GAME/Runegate.refused")" = "$(sha256sum "$(broken_exe "$kind")" | cut -d' ' -f1)" ] ||
-      fail "$kind: Runegate.refused does not name the build"
+    hash="$(sha256sum "$(broken_exe "$kind")" | cut -c1-64)"
+    [ "$(tr -d '\r\n' <"$GAME/Runegate.refused")" = "$hash" ] || fail "$kind: Runegate.refused does not name the build"
     case "$kind" in
       exits) reason="ended with exit code 3 before its window was up" ;;
       hangs) reason="showed no working window within 30 s and was ended" ;;
@@ -1363,9 +1365,8 @@ road_rollback() {
     esac
     grep -qE "self-update: the new launcher $reason; putting this one back" "$GAME/Runegate.log" ||
       fail "$kind: Runegate.log does not say '$reason'"
-    # The launcher's copy is named by its own hash.
-    build_copy="copies/$(cut -c1-2 <"$GAME/Runegate.refused")/$(tr -d '\r\n' <"$GAME/Runegate.refused")"
-    [ "$(requested "$mark" "^/broken_$kind/$build_copy ")" -eq 1 ] || fail "$kind: the build was not fetched once"
+    # By its copy's address, like every file of the update folder.
+    [ "$(requested "$mark" "^/broken_$kind/copies/${hash:0:2}/$hash ")" -eq 1 ] || fail "$kind: the build was not fetched once"
     close_launcher
     stop_wine
 
@@ -1373,8 +1374,7 @@ road_rollback() {
     start_launcher
     await_play usable 60
     cp "$SHOT" "$road_dir/$kind-next.png"
-    [ "$(requested "$mark" "^/broken_$kind/(Runegate\.exe|$build_copy)")" -eq 0 ] ||
-      fail "$kind: the next start fetched the build again"
+    [ "$(requested "$mark" "^/broken_$kind/copies/${hash:0:2}/$hash ")" -eq 0 ] || fail "$kind: the next start fetched the build again"
     grep -qF "failed to start here before; this one stays" "$GAME/Runegate.log" ||
       fail "$kind: Runegate.log does not say why the build was left alone"
     close_launcher
@@ -1382,6 +1382,25 @@ road_rollback() {
   done
   compare_beneath() { [ "$(compare -metric AE "$road_dir/$1-beneath.png" "$road_dir/$2-beneath.png" null: 2>&1)" = 0 ]; }
   compare_beneath exits hangs && compare_beneath exits crashes || fail "the lines beneath the outcomes differ"
+  rollback_to_older
+}
+
+# The operator rolls a broken build back by offering the previous one, built before the sign of
+# life: it sets no event, and is taken once its window is up. Its screen stays as older-screen.png.
+rollback_to_older() {
+  older_window() { xdotool search --onlyvisible --name '^Older Runegate$' 2>/dev/null | head -1 | grep -q .; }
+  new_game "http://127.0.0.1:$port/older/" older
+  start_launcher
+  wait_until 60 launcher_ended || fail "older: the launcher that was started did not hand over to the older build"
+  wait_until 30 older_window || fail "older: no window of the older build"
+  no_window || fail "older: the launcher's own window is still up"
+  import -window root "$road_dir/older-screen.png"
+  cmp -s "$GAME/Runegate.exe" "$older_exe" || fail "older: Runegate.exe is not the older build"
+  [ ! -e "$GAME/Runegate.refused" ] || fail "older: the older build was refused"
+  grep -qF "self-update: the new launcher shows its window and takes input, but sets no event" "$GAME/Runegate.log" &&
+    grep -qF "self-update: the new launcher is up; this one closes" "$GAME/Runegate.log" ||
+    fail "older: Runegate.log does not say the older build was taken by its window"
+  stop_wine
 }
 
 # ---------------------------------------------------------------------------------------

@@ -190,6 +190,85 @@ TEST_F(HandoverTest, AWorkingLauncherTakesOverTheFolder) {
     EXPECT_NE(readFile(logPath()).find("self-update: the new launcher is up; this one closes"), std::string::npos);
 }
 
+// Whether this process can make a window: ctest runs Wine without a display; the end-to-end
+// runs (and these tests under xvfb-run) have one.
+bool windowsCanBeMade() {
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                  nullptr);
+    if (window == nullptr) return false;
+    DestroyWindow(window);
+    return true;
+}
+
+// Closes the older build's window as a player would, and waits until its process has gone
+// and let go of its file. False when there is no such window.
+bool closeOlderLauncher() {
+    HWND window = FindWindowW(L"RunegateOlderLauncher", nullptr);
+    if (window == nullptr) return false;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (process == nullptr) return false;
+    const bool ended = WaitForSingleObject(process, 60000) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+// A build from before the sign of life sets no event: the operator who rolls a broken
+// launcher back offers one. It is taken once its window is up and its message loop waits
+// for input, as the new launcher would be on its event.
+TEST_F(HandoverTest, AnOlderLauncherWithoutTheEventIsTakenByItsWindow) {
+    if (!windowsCanBeMade()) GTEST_SKIP() << "no window can be made here (no display)";
+    const std::string older = programBytes("older_launcher.exe");
+    ASSERT_FALSE(older.empty());
+    launcher.handoverWait = std::chrono::minutes(2);
+
+    Status handedOver = selfUpdate(offering(older));
+    const bool closed = closeOlderLauncher();
+    ASSERT_TRUE(handedOver) << handedOver.error().text();
+    EXPECT_TRUE(closed) << "the older build's window was not up when the hand-over ended";
+    EXPECT_EQ(closes(), 1);
+    EXPECT_EQ(readFile(launcher.exePath), older);
+    EXPECT_FALSE(launcher.folderLock.held());
+    EXPECT_FALSE(exists(joinPath(launcher.exeDir, refusedFileName)));
+    const std::string log = readFile(logPath());
+    EXPECT_NE(log.find("self-update: the new launcher shows its window and takes input, but sets no event"),
+              std::string::npos);
+    EXPECT_NE(log.find("self-update: the new launcher is up; this one closes"), std::string::npos);
+}
+
+// Without the event, a window counts only when it is the launcher's own and shown: a message
+// box saying the build can't start, or a window never shown, is rolled back like a hang.
+TEST_F(HandoverTest, WithoutTheEventAMessageBoxOrAHiddenWindowIsRolledBack) {
+    if (!windowsCanBeMade()) GTEST_SKIP() << "no window can be made here (no display)";
+    HANDLE up = CreateEventW(nullptr, TRUE, FALSE, L"RunegateBrokenWindowUp");
+    ASSERT_NE(up, nullptr);
+    // Long enough for Wine to start the build and show its window well within it; the row
+    // checks that the window was there, so that the wait running out first can't pass it.
+    launcher.handoverWait = std::chrono::seconds(10);
+    for (const char* name : {"broken_hidden_window.exe", "broken_message_box.exe"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = programBytes(name);
+        ASSERT_FALSE(bytes.empty());
+        writeFile(launcher.exePath, ownLauncher);
+        ResetEvent(up);
+
+        Status handedOver = selfUpdate(offering(bytes));
+        EXPECT_EQ(WaitForSingleObject(up, 0), WAIT_OBJECT_0) << "the build's window never came up";
+        ASSERT_FALSE(handedOver);
+        EXPECT_TRUE(handedOver.error().is(errNewLauncherFailed())) << handedOver.error().text();
+        EXPECT_NE(handedOver.error().text().find("showed no working window within 10 s and was ended"),
+                  std::string::npos)
+            << handedOver.error().text();
+        EXPECT_EQ(readFile(launcher.exePath), ownLauncher);
+        EXPECT_TRUE(launcherRefused(sha256Hex(bytes)));
+        EXPECT_TRUE(launcher.folderLock.held());
+    }
+    CloseHandle(up);
+    EXPECT_EQ(closes(), 0);
+}
+
 TEST_F(HandoverTest, OnlyTheLastRefusedBuildIsRemembered) {
     EXPECT_FALSE(launcherRefused(sha256Hex("a")));
     ASSERT_TRUE(refuseLauncher(sha256Hex("a")));

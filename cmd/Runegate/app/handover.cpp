@@ -27,10 +27,14 @@ std::string exitCodeText(std::uint32_t code) {
     return text;
 }
 
-// Why the new launcher is refused, or empty when it gave its sign of life.
+// Why the new launcher is refused, or empty when it showed that it works.
 std::string verdict(ChildProcess::Outcome outcome, const ChildProcess& child) {
     switch (outcome) {
         case ChildProcess::Outcome::signalled:
+            return {};
+        case ChildProcess::Outcome::windowShown:
+            // A build from before the sign of life: an operator's rollback offers one.
+            note("the new launcher shows its window and takes input, but sets no event (a build older than this one)");
             return {};
         case ChildProcess::Outcome::ended:
             return "ended with exit code " + exitCodeText(child.exitCode().value_or(0)) +

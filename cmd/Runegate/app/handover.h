@@ -1,7 +1,8 @@
 #pragma once
 // The last step of a self-update: the new launcher, already in place as the launcher's file,
-// is started and must show that it works (sign_of_life.h) before this one closes. One that
-// ends first, or shows nothing within launcher.handoverWait, is ended and rolled back: this
+// is started and must show that it works (sign_of_life.h; a build older than that sign, by a
+// shown window of its own whose message loop waits for input) before this one closes. One
+// that ends first, or shows neither within launcher.handoverWait, is ended and rolled back: this
 // launcher is put back in its place, the new build is remembered as refused
 // (refused_launcher.h), and this one keeps the game folder and goes on updating it.
 

@@ -3,7 +3,9 @@
 // old one makes an event named after the launcher's file; the new one, started with
 // "--updated", sets it once its window is shown and its message loop runs. Both find the
 // name from what they share, the file's path, so the command line stays "--updated" alone;
-// a launcher started by one that waits for nothing finds no event and sets nothing.
+// a launcher started by one that waits for nothing finds no event and sets nothing. A build
+// from before this sign sets none: the waiting launcher takes its window instead
+// (ChildProcess::waitFor).
 
 #include <string>
 

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "cmd/Runegate/win32/process.h"
+#include "cmd/Runegate/win32/process_window.h"
 #include "core/platform/utf16.h"
 
 namespace runegate {
@@ -37,12 +39,28 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
 }
 
 ChildProcess::Outcome ChildProcess::waitFor(const NamedEvent& sign, std::chrono::milliseconds wait) const {
+    using namespace std::chrono;
+    // A window is no event to wait on: it is looked for between short waits on the others.
+    constexpr milliseconds windowPoll(100);
+    const steady_clock::time_point deadline = steady_clock::now() + wait;
     // The sign first: when both are set, the lower index is the one reported.
     HANDLE both[] = {sign.handle(), handle_};
-    DWORD woke = WaitForMultipleObjects(2, both, FALSE, static_cast<DWORD>(wait.count()));
-    if (woke == WAIT_OBJECT_0) return Outcome::signalled;
-    if (woke == WAIT_OBJECT_0 + 1) return Outcome::ended;
-    return Outcome::timedOut;
+    for (;;) {
+        const milliseconds left = std::max(duration_cast<milliseconds>(deadline - steady_clock::now()), milliseconds(0));
+        DWORD woke = WaitForMultipleObjects(2, both, FALSE, static_cast<DWORD>(std::min(left, windowPoll).count()));
+        if (woke == WAIT_OBJECT_0) return Outcome::signalled;
+        if (woke == WAIT_OBJECT_0 + 1) return Outcome::ended;
+        if (woke != WAIT_TIMEOUT) return Outcome::timedOut;  // handles that can't be waited on: nothing to learn
+        if (showsWorkingWindow()) return Outcome::windowShown;
+        if (left == milliseconds(0)) return Outcome::timedOut;
+    }
+}
+
+// What a launcher built before the sign of life shows once it works. WaitForInputIdle says
+// so only of a GUI program whose message loop waits for input (it fails at once for a console
+// program), and the window must be that program's own.
+bool ChildProcess::showsWorkingWindow() const {
+    return WaitForInputIdle(handle_, 0) == 0 && showsWindow(GetProcessId(handle_));
 }
 
 std::optional<std::uint32_t> ChildProcess::exitCode() const {

@@ -29,9 +29,11 @@ public:
     static Result<ChildProcess> start(const std::string& program, const std::vector<std::string>& args,
                                       const std::string& workDir);
 
-    enum class Outcome { signalled, ended, timedOut };
-    // Waits until sign is set, the program ends or wait has passed, whichever comes first. A
-    // sign set before the program ended counts as the sign, however soon it ended after.
+    enum class Outcome { signalled, windowShown, ended, timedOut };
+    // Waits until sign is set, the program shows that it works without it (windowShown: its
+    // message loop waits for input and it has a visible window of its own, not a message
+    // box), it ends, or wait has passed, whichever comes first. A sign set before the program
+    // ended counts as the sign, however soon it ended after.
     Outcome waitFor(const NamedEvent& sign, std::chrono::milliseconds wait) const;
     // The program's exit code once it has ended; nothing while it runs.
     std::optional<std::uint32_t> exitCode() const;
@@ -39,6 +41,8 @@ public:
     void end() const;
 
 private:
+    bool showsWorkingWindow() const;
+
     explicit ChildProcess(void* handle) : handle_(handle) {}
     void* handle_ = nullptr;
 };
