@@ -57,7 +57,7 @@ run_engine() {
     die "runegate-sync failed: $(tail -1 "$work/engine.log")"
   echo "$(now) - $t0" | bc
   cmp -s "$work/player/archive.pak" "$work/source/archive.pak" || die "the installed file differs"
-  grep -c '^/update/files/' "$log" >"$work/engine.requests" || true
+  grep -cE '^/update/(files|copies)/' "$log" >"$work/engine.requests" || true
 }
 run_baseline() {
   rm -f "$work/curl.pak" && sync
@@ -97,7 +97,7 @@ staged=$( (find "$work/player/Runegate.chunks" \( -name gzip -o -name output \) 
 cmp -s "$work/player/archive.pak" "$work/source/archive.pak" || die "the resumed file differs"
 total=$(sent)
 # The second run's requests for the file, by status: a 206 is the rest after what was kept.
-resumed=$(tail -n +"$((killed_lines + 1))" "$log" | awk '$1 ~ "^/update/files/" { printf "%s ", $2 }')
+resumed=$(tail -n +"$((killed_lines + 1))" "$log" | awk '$1 ~ "^/update/(files|copies)/" { printf "%s ", $2 }')
 printf 'resume: killed at %d bytes sent (%s bytes kept), then requests answered %s; both runs %d bytes = %.3f x the gzip copy (%d)\n' \
   "$killed_at" "${staged:-0}" "$resumed" "$total" "$(echo "$total / $gz_size" | bc -l)" "$gz_size"
 echo "load average at end: $(load)"

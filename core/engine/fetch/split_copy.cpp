@@ -230,7 +230,13 @@ std::vector<OutputPiece> cutPieces(const std::vector<PackChunk>& chunks, std::in
     std::uint32_t first = 0;
     while (first < n) {
         const std::int64_t left = gzSize - chunks[first].offset;
-        const std::int64_t want = std::max(left / (2 * std::int64_t{fetchers}), leastPieceBytes);
+        std::int64_t share = left / (2 * std::int64_t{fetchers});
+        // The fetchers' first pieces grow with their place (fetchers shares in all): pieces
+        // started together and as long would end together, and every connection would wait
+        // out its next request's round trip at the same time, the line idle. Apart, the
+        // others go on while one waits, and they keep apart.
+        if (pieces.size() < fetchers) share = share * 2 * static_cast<std::int64_t>(pieces.size() + 1) / (fetchers + 1);
+        const std::int64_t want = std::max(share, leastPieceBytes);
         std::uint32_t last = first + 1;
         while (last < n && chunks[last].offset - chunks[first].offset < want) ++last;
         // A rest too small for a piece of its own, or the record's last place, goes with this one.

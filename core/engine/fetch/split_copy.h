@@ -37,8 +37,10 @@ private:
 
 // The pack's members cut into pieces for `fetchers` fetchers, end to end, none fetched yet: one
 // for one fetcher; for more, each piece an eighth (for four) of what is left and at least
-// 4 MiB. The fetchers take them in order, so the first pieces are long (few round trips) and
-// the last short: when the last bytes arrive, little of the file lies beyond what is hashed.
+// 4 MiB, but the first `fetchers` pieces growing from two fifths to eight fifths of that (for
+// four) so that the fetchers end their pieces apart. The fetchers take them in order, so the
+// early pieces are long (few round trips) and the last short: when the last bytes arrive,
+// little of the file lies beyond what is hashed.
 std::vector<OutputPiece> cutPieces(const std::vector<PackChunk>& chunks, std::int64_t gzSize, unsigned fetchers);
 
 }  // namespace runegate

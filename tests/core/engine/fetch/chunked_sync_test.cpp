@@ -371,8 +371,8 @@ TEST_F(ChunkedSyncTest, AFreshBigFileTakesTheSpareConnectionsOnly) {
 }
 
 // Pieces lie end to end over every member, long ones first: each at most its share of what is
-// left, none but the last shorter than 4 MiB, never more than a record holds; one fetcher
-// gets one piece.
+// left, the fetchers' first pieces growing so that they end apart, none but the last shorter
+// than 4 MiB, never more than a record holds; one fetcher gets one piece.
 TEST(CutPiecesTest, LongPiecesFirstShortOnesLast) {
     constexpr std::int64_t least = 4 << 20;
     struct Case {
@@ -401,6 +401,7 @@ TEST(CutPiecesTest, LongPiecesFirstShortOnesLast) {
         ASSERT_FALSE(pieces.empty());
         EXPECT_LE(pieces.size(), 64u);
         std::uint32_t end = 0;
+        std::int64_t before = 0;
         for (std::size_t k = 0; k < pieces.size(); ++k) {
             const OutputPiece& p = pieces[k];
             EXPECT_EQ(p.first, end);
@@ -410,9 +411,18 @@ TEST(CutPiecesTest, LongPiecesFirstShortOnesLast) {
             const std::int64_t bytes = chunks[p.last - 1].offset + chunks[p.last - 1].member - begin;
             if (k + 1 < pieces.size()) {
                 EXPECT_GE(bytes, least) << k;
-                // A share of what is left, give or take the member that crosses it.
-                EXPECT_LE(bytes, std::max((at - begin) / (2 * c.fetchers), least) + c.memberBytes + 500) << k;
+                // A share of what is left, the fetchers' first pieces 2(k+1)/(fetchers+1) of
+                // one, give or take the member that crosses it.
+                std::int64_t share = (at - begin) / (2 * c.fetchers);
+                if (k < c.fetchers) share = share * 2 * static_cast<std::int64_t>(k + 1) / (c.fetchers + 1);
+                EXPECT_LE(bytes, std::max(share, least) + c.memberBytes + 500) << k;
+                // The first pieces, taken together, end apart: each longer than the one before
+                // (unless both are the least).
+                if (k > 0 && k < c.fetchers && before > least + c.memberBytes) {
+                    EXPECT_GT(bytes, before) << k;
+                }
             }
+            before = bytes;
             end = p.last;
         }
         EXPECT_EQ(end, c.members);
