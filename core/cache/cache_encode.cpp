@@ -63,8 +63,14 @@ private:
 
 std::string encodeCache(const HashCache& value, bool indent) {
     if (value.empty()) return "{}";
+    // Room for every entry with its path unescaped, its numbers at their longest and a 64-digit
+    // hash: a string grown by doubling held up to twice a big folder's cache at its last step,
+    // and both copies for a moment, at the end of a fresh install (2.7 MB for 20,000 files).
+    const std::size_t perEntry = indent ? 160 : 128;
+    std::size_t room = 2;
+    value.forEach([&](std::string_view path, const cacheEntry&) { room += path.size() + perEntry; });
     std::string out;
-    out.reserve(value.size() * (indent ? 160 : 120));  // typical entry: a path and a 64-digit hash
+    out.reserve(room);
     CacheWriter writer(out, indent);
     out += '{';
     bool first = true;
