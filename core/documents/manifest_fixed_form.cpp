@@ -84,8 +84,6 @@ bool files(json::Scanner& in, std::vector<FileEntry>& out) {
     do {
         if (!file(in, out.emplace_back())) return false;
     } while (in.take(','));
-    // The list lives as long as the run: the room its growth left over (up to half) goes.
-    out.shrink_to_fit();
     return in.take(']');
 }
 
