@@ -1,4 +1,4 @@
-// The cache file's bytes: one string built in one pass, written by the caller in one write.
+// The cache file's bytes, built in one pass and handed over in pieces.
 
 #include <charconv>
 
@@ -61,19 +61,38 @@ private:
 
 }  // namespace
 
-std::string encodeCache(const HashCache& value, bool indent) {
-    if (value.empty()) return "{}";
+void encodeCache(const HashCache& value, bool indent, const CachePieceFn& take) {
+    if (value.empty()) {
+        take("{}");
+        return;
+    }
+    constexpr std::size_t pieceBytes = 64 * 1024;
     std::string out;
-    out.reserve(value.size() * (indent ? 160 : 120));  // typical entry: a path and a 64-digit hash
+    out.reserve(pieceBytes + 1024);
     CacheWriter writer(out, indent);
     out += '{';
     bool first = true;
+    bool wanted = true;
     value.forEach([&](std::string_view path, const cacheEntry& entry) {
+        if (!wanted) return;
         writer.entry(path, entry, first);
         first = false;
+        if (out.size() < pieceBytes) return;
+        wanted = take(out);
+        out.clear();
     });
+    if (!wanted) return;
     writer.newline(0);
     out += '}';
+    take(out);
+}
+
+std::string encodeCache(const HashCache& value, bool indent) {
+    std::string out;
+    encodeCache(value, indent, [&](std::string_view piece) {
+        out += piece;
+        return true;
+    });
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "core/cache/cache_file.h"
 
 #include <algorithm>
+#include <span>
 
 #include "core/platform/fs.h"
 
@@ -10,21 +11,35 @@ namespace runegate {
 
 namespace {
 
-// Whether the file at path holds exactly bytes. Only a file of that very size is read.
-bool holds(const std::string& path, const std::string& bytes) {
-    auto info = statPath(path);
-    if (!info || info->isDir || info->size != static_cast<std::int64_t>(bytes.size())) return false;
-    Result<File> file = File::openRead(path);
-    if (!file) return false;
-    std::string text(bytes.size() + 1, '\0');  // one more byte than expected shows a file that grew
+// Fills buffer from file as far as it goes: the bytes read.
+std::size_t readUpTo(File& file, std::span<char> buffer) {
     std::size_t got = 0;
-    while (got < text.size()) {
-        Result<std::size_t> n = file->read({text.data() + got, text.size() - got});
-        if (!n) return false;
-        if (*n == 0) break;
+    while (got < buffer.size()) {
+        Result<std::size_t> n = file.read(buffer.subspan(got));
+        if (!n || *n == 0) break;
         got += *n;
     }
-    return got == bytes.size() && std::string_view(text.data(), got) == bytes;
+    return got;
+}
+
+// Whether the file at path holds exactly what value encodes to, compared piece by piece as
+// it is encoded; the first piece that differs, or passes the file's size, ends the look.
+bool holds(const std::string& path, const HashCache& value, bool indent) {
+    auto info = statPath(path);
+    if (!info || info->isDir) return false;
+    Result<File> file = File::openRead(path);
+    if (!file) return false;
+    bool same = true;
+    std::int64_t encoded = 0;
+    std::string text;
+    encodeCache(value, indent, [&](std::string_view piece) {
+        encoded += static_cast<std::int64_t>(piece.size());
+        text.resize(piece.size());
+        same = encoded <= info->size && readUpTo(*file, text) == piece.size() && text == piece;
+        return same;
+    });
+    char past;  // a byte past the encoding shows a file that grew
+    return same && encoded == info->size && readUpTo(*file, {&past, 1}) == 0;
 }
 
 }  // namespace
@@ -54,11 +69,17 @@ Status ReadJSON(const std::string& path, HashCache& dest) {
 }
 
 Status WriteJSON(const std::string& path, const HashCache& value, bool indent) {
-    std::string bytes = encodeCache(value, indent);
     // Most runs end with the cache they started from: reading it back is far cheaper than a
     // write and a rename (which also sets the file system flushing).
-    if (holds(path, bytes)) return {};
-    return writeFileAtomically(path, bytes);
+    if (holds(path, value, indent)) return {};
+    return writeFileAtomically(path, [&](File& file) {
+        Status written;
+        encodeCache(value, indent, [&](std::string_view piece) {
+            written = file.write(piece);
+            return bool(written);
+        });
+        return written;
+    });
 }
 
 }  // namespace runegate

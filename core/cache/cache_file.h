@@ -5,6 +5,7 @@
 // The file is advisory: a missing or broken one only costs hashing.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,10 @@ Status decodeCacheGeneral(std::string_view text, HashCache& dest);
 
 // The bytes that WriteJSON writes.
 std::string encodeCache(const HashCache& value, bool indent);
+// The same bytes handed to take in pieces of about 64 KiB, in order, until it returns false: a
+// big folder's cache (2.7 MB for 20,000 files) is never held whole beside the cache itself.
+using CachePieceFn = std::function<bool(std::string_view piece)>;
+void encodeCache(const HashCache& value, bool indent, const CachePieceFn& take);
 
 // Encodes value (compact, or indented by two spaces per level) and writes it with
 // writeFileAtomically: a reader sees the old file or the new one, never a mix. A file that

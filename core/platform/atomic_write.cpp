@@ -1,15 +1,17 @@
 #include "core/platform/fs.h"
 
+#include <functional>
+
 namespace runegate {
 
 namespace {
 
-Status writeThroughTemporary(const std::string& path, std::string_view bytes, bool durable) {
+Status writeThroughTemporary(const std::string& path, const std::function<Status(File&)>& fill, bool durable) {
     std::string temp = path + ".tmp";
     (void)removeFile(temp);  // a leftover of an interrupted save, or something planted there: createNew decides
     Result<File> file = File::createNew(temp, 0644);
     if (!file) return fail(file.error());
-    Status written = file->write(bytes);
+    Status written = fill(*file);
     if (written && durable) written = file->flush();
     if (written) written = file->close();
     if (written) written = replaceFile(temp, path);
@@ -20,9 +22,15 @@ Status writeThroughTemporary(const std::string& path, std::string_view bytes, bo
 }  // namespace
 
 Status writeFileAtomically(const std::string& path, std::string_view bytes) {
-    return writeThroughTemporary(path, bytes, false);
+    return writeThroughTemporary(path, [bytes](File& file) { return file.write(bytes); }, false);
 }
 
-Status writeFileDurably(const std::string& path, std::string_view bytes) { return writeThroughTemporary(path, bytes, true); }
+Status writeFileAtomically(const std::string& path, const std::function<Status(File&)>& fill) {
+    return writeThroughTemporary(path, fill, false);
+}
+
+Status writeFileDurably(const std::string& path, std::string_view bytes) {
+    return writeThroughTemporary(path, [bytes](File& file) { return file.write(bytes); }, true);
+}
 
 }  // namespace runegate

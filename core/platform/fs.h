@@ -7,6 +7,7 @@
 // the system in the "\\?\" form, so paths past 260 characters work.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,8 @@
 #include "core/platform/reader.h"
 
 namespace runegate {
+
+class File;
 
 // root joined with a "/"-separated relative path, using the platform's separator.
 std::string joinPath(std::string_view root, std::string_view rel);
@@ -58,6 +61,9 @@ Status replaceFile(const std::string& from, const std::string& to);
 // path: a reader sees the old file or the new one, never a mix. The temporary file is
 // removed again when anything fails.
 Status writeFileAtomically(const std::string& path, std::string_view bytes);
+// The same with the bytes written by fill, in as many writes as it likes: for a file too big
+// to be held whole in memory first.
+Status writeFileAtomically(const std::string& path, const std::function<Status(File&)>& fill);
 // The same, with the temporary file flushed to disk before the rename, so that a crash or a
 // power cut right after leaves the old file or the whole new one, never an empty one: for
 // state that must not be lost (the trust file).

@@ -22,16 +22,16 @@ Result<bool> CheckPhase::checkOne(const std::string& rel, const FileEntry& entry
     return check.current;
 }
 
-Result<std::vector<FileEntry>> CheckPhase::run(const Context& ctx, const std::vector<FileEntry>& files, bool full) {
+Result<std::vector<const FileEntry*>> CheckPhase::run(const Context& ctx, const std::vector<FileEntry>& files, bool full) {
     std::vector<std::optional<std::string>> rels;
     rels.reserve(files.size());
     for (const auto& f : files) rels.push_back(usablePath(f));
     FolderStats folders(root_, rels);
 
-    std::vector<FileEntry> needed;
+    std::vector<const FileEntry*> needed;
     OrderedChecks checks(threads_, [&](std::size_t i, FileCheck check) {
         if (check.observed) cache_.set(*rels[i], *check.observed);
-        if (!check.current || !*check.current) needed.push_back(files[i]);
+        if (!check.current || !*check.current) needed.push_back(&files[i]);
     });
     std::int64_t checkTotal = 0;
     for (const auto& f : files) checkTotal = addSizes(checkTotal, f.Size);

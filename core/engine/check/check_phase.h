@@ -19,8 +19,9 @@ public:
     // threads: 0 means one per core. report may be empty.
     CheckPhase(const std::string& root, HashCache& cache, unsigned threads, ProgressFn report);
 
-    // The entries to fetch, in manifest order; the cache records what was hashed.
-    Result<std::vector<FileEntry>> run(const Context& ctx, const std::vector<FileEntry>& files, bool full);
+    // The entries of files to fetch, by address, in manifest order; the cache records what
+    // was hashed.
+    Result<std::vector<const FileEntry*>> run(const Context& ctx, const std::vector<FileEntry>& files, bool full);
     // Whether the local file at rel has the entry's content, hashed unless the cache vouches
     // for it (and not full), and recorded. An error means "not current" with the reason.
     Result<bool> checkOne(const std::string& rel, const FileEntry& entry, bool full, const ByteCountFn& onChunk);

@@ -57,7 +57,7 @@ private:
 }  // namespace
 
 void fetchBundleRun(const FetchTools& tools, const Context& ctx, const BundleRun& run,
-                    const std::vector<std::string>& names, const std::vector<FileEntry>& files,
+                    const std::vector<std::string>& names, const std::vector<const FileEntry*>& files,
                     const MemberReports& reports) {
     const std::string where = shardedPath("bundles", run.bundle);
     Request request{where, ""};
@@ -78,7 +78,7 @@ void fetchBundleRun(const FetchTools& tools, const Context& ctx, const BundleRun
         if (auto ok = tools.placer.makeFolderFor(names[m.file]); !ok) return ok;
         LimitReader member(stream, m.size);
         countReader counted(member, [&](std::int64_t n) { reports.received(m.file, n); });
-        return tools.placer.placeGzip(counted, names[m.file], files[m.file]);
+        return tools.placer.placeGzip(counted, names[m.file], *files[m.file]);
     };
     for (const BundleMember& m : run.members) {
         // Cancelled by a failure before this file, or with the run: what the body holds

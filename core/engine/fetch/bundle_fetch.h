@@ -24,10 +24,10 @@ struct MemberReports {
     std::function<void(std::size_t file)> givenBack;
 };
 
-// One request, and each of the run's members (files[m.file], at names[m.file]) put in place and
+// One request, and each of the run's members (*files[m.file], at names[m.file]) put in place and
 // finished, or failed for good, or given back. Members not reached are neither.
 void fetchBundleRun(const FetchTools& tools, const Context& ctx, const BundleRun& run,
-                    const std::vector<std::string>& names, const std::vector<FileEntry>& files,
+                    const std::vector<std::string>& names, const std::vector<const FileEntry*>& files,
                     const MemberReports& reports);
 
 }  // namespace runegate

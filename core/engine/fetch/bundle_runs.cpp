@@ -31,11 +31,11 @@ void cutRuns(const std::string& bundle, const std::vector<BundleMember>& members
 
 }  // namespace
 
-std::vector<BundleRun> planBundleRuns(const std::vector<FileEntry>& files, const std::vector<bool>& mayGroup,
+std::vector<BundleRun> planBundleRuns(const std::vector<const FileEntry*>& files, const std::vector<bool>& mayGroup,
                                       const std::vector<std::string>& bundles) {
     std::map<std::int64_t, std::vector<BundleMember>> byBundle;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const FileEntry& f = files[i];
+        const FileEntry& f = *files[i];
         if (mayGroup[i] && inUsableBundle(f, bundles)) byBundle[f.Bundle].push_back({i, f.BundleOffset, f.GzSize});
     }
     std::vector<BundleRun> runs;

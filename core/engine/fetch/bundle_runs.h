@@ -36,7 +36,7 @@ bool inUsableBundle(const FileEntry& entry, const std::vector<std::string>& bund
 // The runs for the files to fetch that may go with others (mayGroup) and lie in usable
 // bundles; runs of a single member are left out, since the file's own copy costs one request
 // as well.
-std::vector<BundleRun> planBundleRuns(const std::vector<FileEntry>& files, const std::vector<bool>& mayGroup,
+std::vector<BundleRun> planBundleRuns(const std::vector<const FileEntry*>& files, const std::vector<bool>& mayGroup,
                                       const std::vector<std::string>& bundles);
 
 }  // namespace runegate

@@ -28,7 +28,6 @@ void removeTemporaryOf(const std::string& root, std::string_view line) {
 
 void TemporaryNotes::note(const std::string& rel) {
     std::lock_guard lock(mu_);
-    if (noted_.contains(rel)) return;
     if (!notes_) {
         if (!makeDirs(joinPath(root_, stagingFolderName))) return;
         auto opened = File::openAppend(notesPath(root_), 0644);
@@ -36,13 +35,12 @@ void TemporaryNotes::note(const std::string& rel) {
         notes_ = std::move(*opened);
     }
     const std::string line = rel + "\n";  // a canonical path holds no line end
-    if (notes_->write(line)) noted_.insert(rel);
+    (void)notes_->write(line);
 }
 
 void TemporaryNotes::sweep() {
     std::lock_guard lock(mu_);
     notes_.reset();
-    noted_.clear();
     const std::string path = notesPath(root_);
     if (auto notes = File::openRegular(path)) {
         if (auto text = readAll(*notes, notesBound, Error("too long"))) {

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_set>
 
 #include "core/platform/fs.h"
 
@@ -18,9 +17,11 @@ class TemporaryNotes {
 public:
     explicit TemporaryNotes(std::string root) : root_(std::move(root)) {}
 
-    // Notes that the temporary of the file at rel (canonical) is about to be made; a path is
-    // noted once a run. A note that can't be written leaves that one temporary to its own
-    // removal. Safe from several threads.
+    // Notes that the temporary of the file at rel (canonical) is about to be made: a line for
+    // each attempt (a set of the paths noted cost more memory than the notes of a big folder
+    // take on disk, and the sweep removes a temporary once however often it is named). A note
+    // that can't be written leaves that one temporary to its own removal. Safe from several
+    // threads.
     void note(const std::string& rel);
     // Removes the noted temporaries (only "*.rgt-tmp" beside canonical paths that are not the
     // launcher's own), then the notes. Only while no download runs.
@@ -29,8 +30,7 @@ public:
 private:
     std::mutex mu_;
     const std::string root_;
-    std::optional<File> notes_;             // open for appending once a note is written
-    std::unordered_set<std::string> noted_;  // this run's
+    std::optional<File> notes_;  // open for appending once a note is written
 };
 
 }  // namespace runegate

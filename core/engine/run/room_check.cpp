@@ -59,12 +59,13 @@ std::int64_t stagedAtMost(const FileEntry& f, bool localCopy, const std::optiona
     return localCopy ? std::max(f.Size, whole) : whole;
 }
 
-Status checkRoom(const std::string& root, const std::vector<FileEntry>& needed,
+Status checkRoom(const std::string& root, const std::vector<const FileEntry*>& needed,
                  const std::optional<StoreDescription>& store, unsigned transfers, const FreeSpaceFn& freeSpace) {
     if (needed.empty()) return {};
     std::vector<PlannedWrite> writes;
     writes.reserve(needed.size());
-    for (const FileEntry& f : needed) {
+    for (const FileEntry* file : needed) {
+        const FileEntry& f = *file;
         auto rel = CleanRel(f.Path);
         if (!rel) continue;
         auto there = statPath(joinPath(root, *rel));

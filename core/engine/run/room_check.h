@@ -41,7 +41,7 @@ using FreeSpaceFn = std::function<Result<std::int64_t>(const std::string&)>;
 
 // Fails, naming both figures, when the needed files can't fit on the volume of the game
 // folder at root (freeSpace tells its room); fine when the volume can't tell its free space.
-Status checkRoom(const std::string& root, const std::vector<FileEntry>& needed,
+Status checkRoom(const std::string& root, const std::vector<const FileEntry*>& needed,
                  const std::optional<StoreDescription>& store, unsigned transfers, const FreeSpaceFn& freeSpace);
 
 }  // namespace runegate

@@ -32,21 +32,22 @@ Status place(const std::string& staged, const std::string& rel, const FileEntry&
 
 }  // namespace
 
-std::vector<FileEntry> takeStaged(const std::vector<FileEntry>& needed, Placer& placer, LocalCache& cache,
-                                  const Transport& transport) {
+std::vector<const FileEntry*> takeStaged(std::vector<const FileEntry*> needed, Placer& placer, LocalCache& cache,
+                                         const Transport& transport) {
     const std::string& root = placer.root();
     if (!statPath(joinPath(root, nextFolderName))) return needed;
-    std::vector<FileEntry> rest;
+    std::vector<const FileEntry*> rest;
     std::int64_t takenFiles = 0, takenBytes = 0;
-    for (const FileEntry& entry : needed) {
+    for (const FileEntry* file : needed) {
+        const FileEntry& entry = *file;
         auto rel = usablePath(entry);
         if (!rel || unusableName(*rel) || !stagedMatches(stagedFileFor(root, *rel), entry)) {
-            rest.push_back(entry);
+            rest.push_back(file);
             continue;
         }
         if (auto placed = place(stagedFileFor(root, *rel), *rel, entry, placer, cache); !placed) {
             transport.log(clipped(*rel) + ": not taken from " + std::string(nextFolderName) + ": " + placed.error().text());
-            rest.push_back(entry);
+            rest.push_back(file);
             continue;
         }
         ++takenFiles;

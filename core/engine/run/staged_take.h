@@ -12,10 +12,10 @@
 
 namespace runegate {
 
-// needed (the checking phase's files to fetch) less those taken from the staging folder. A
-// staged file that doesn't match its entry is removed and its file fetched as ever, and so
-// is one that can't be put in place (its download then says why).
-std::vector<FileEntry> takeStaged(const std::vector<FileEntry>& needed, Placer& placer, LocalCache& cache,
-                                  const Transport& transport);
+// needed (the checking phase's files to fetch, entries of the manifest) less those taken from
+// the staging folder. A staged file that doesn't match its entry is removed and its file
+// fetched as ever, and so is one that can't be put in place (its download then says why).
+std::vector<const FileEntry*> takeStaged(std::vector<const FileEntry*> needed, Placer& placer, LocalCache& cache,
+                                         const Transport& transport);
 
 }  // namespace runegate

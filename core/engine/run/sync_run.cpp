@@ -79,10 +79,10 @@ SyncResult SyncRun::run(const Context& ctx, const Manifest& manifest, bool full)
     if (!needed) return {0, needed.error()};
     // What a pre-download of this version staged is put in place before anything is fetched.
     const std::size_t checked = needed->size();
-    *needed = takeStaged(*needed, placer, cache_, transport_);
+    *needed = takeStaged(std::move(*needed), placer, cache_, transport_);
     const int taken = static_cast<int>(checked - needed->size());
     std::int64_t neededBytes = 0;
-    for (const auto& f : *needed) neededBytes = addSizes(neededBytes, f.GzSize);
+    for (const FileEntry* f : *needed) neededBytes = addSizes(neededBytes, f->GzSize);
     transport_.log(std::string(full ? "full check: " : "check: ") + std::to_string(manifest.Files.size()) +
                    " files in " + secondsSince(checkStart) + ", " + std::to_string(needed->size()) + " to fetch (" +
                    std::to_string(neededBytes) + " bytes compressed)");
@@ -109,15 +109,18 @@ SyncResult SyncRun::removeDroppedAfter(SyncResult result, const Manifest& manife
     return result;
 }
 
-SyncResult SyncRun::downloadFiles(const Context& ctx, const FetchTools& tools, const std::vector<FileEntry>& needed,
+SyncResult SyncRun::downloadFiles(const Context& ctx, const FetchTools& tools,
+                                  const std::vector<const FileEntry*>& needed,
                                   const std::vector<std::string>& bundles) {
     std::int64_t downloadTotal = 0;
     std::vector<std::string> names;
     std::vector<std::int64_t> sizes;
-    for (const auto& f : needed) {
-        downloadTotal = addSizes(downloadTotal, f.GzSize);
-        names.push_back(*usablePath(f));
-        sizes.push_back(f.GzSize);
+    names.reserve(needed.size());
+    sizes.reserve(needed.size());
+    for (const FileEntry* f : needed) {
+        downloadTotal = addSizes(downloadTotal, f->GzSize);
+        names.push_back(*usablePath(*f));
+        sizes.push_back(f->GzSize);
     }
     auto onReport = [&](std::size_t i, std::int64_t fileDone, std::int64_t fileTotal, std::int64_t allDone) {
         report(Progress{countedStatus("Downloading", i + 1, needed.size()), names[i], fileDone, fileTotal, allDone,
@@ -144,7 +147,7 @@ SyncResult SyncRun::downloadFiles(const Context& ctx, const FetchTools& tools, c
             if (job->group != DownloadBoard::single)
                 fetchBundle(job->ctx, lending, runs[job->group], board, names, needed);
             else
-                fetchFile(job->ctx, lending, i, board, names[i], needed[i]);
+                fetchFile(job->ctx, lending, i, board, names[i], *needed[i]);
             board.release(*job);
         }
         spare.giveBack(1);  // nothing left for this worker: its connection is free
@@ -159,11 +162,11 @@ SyncResult SyncRun::downloadFiles(const Context& ctx, const FetchTools& tools, c
     return board.result();
 }
 
-void SyncRun::tidyUp(const DownloadBoard& board, const std::vector<FileEntry>& needed) {
+void SyncRun::tidyUp(const DownloadBoard& board, const std::vector<const FileEntry*>& needed) {
     temporaries_.sweep();
     std::set<std::string> stillStaged;  // the versions of the files not in place
     for (std::size_t i = 0; i < needed.size(); ++i)
-        if (!board.placed(i) && isStoreHash(needed[i].Hash)) stillStaged.insert(needed[i].Hash);
+        if (!board.placed(i) && isStoreHash(needed[i]->Hash)) stillStaged.insert(needed[i]->Hash);
     pruneStaging(settings_.root, stillStaged);
 }
 
@@ -183,7 +186,7 @@ void SyncRun::fetchFile(const Context& ctx, const FetchTools& tools, std::size_t
 }
 
 void SyncRun::fetchBundle(const Context& ctx, const FetchTools& tools, const BundleRun& run, DownloadBoard& board,
-                          const std::vector<std::string>& names, const std::vector<FileEntry>& needed) {
+                          const std::vector<std::string>& names, const std::vector<const FileEntry*>& needed) {
     MemberReports reports{
         [&](std::int64_t n) { bytesReceived_ += n; },
         [&](std::size_t file, std::int64_t n) { board.received(file, n); },

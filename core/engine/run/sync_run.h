@@ -44,17 +44,18 @@ public:
     SyncResult run(const Context& ctx, const Manifest& manifest, bool full);
 
 private:
-    SyncResult downloadFiles(const Context& ctx, const FetchTools& tools, const std::vector<FileEntry>& needed,
+    // needed: entries of the run's manifest, which outlives the phase.
+    SyncResult downloadFiles(const Context& ctx, const FetchTools& tools, const std::vector<const FileEntry*>& needed,
                              const std::vector<std::string>& bundles);
     // One work item of the board, taken by a worker.
     void fetchFile(const Context& ctx, const FetchTools& tools, std::size_t i, DownloadBoard& board,
                    const std::string& rel, const FileEntry& entry);
     void fetchBundle(const Context& ctx, const FetchTools& tools, const BundleRun& run, DownloadBoard& board,
-                     const std::vector<std::string>& names, const std::vector<FileEntry>& needed);
+                     const std::vector<std::string>& names, const std::vector<const FileEntry*>& needed);
     void report(const Progress& progress) const;
     // The downloads are over: the temporaries still noted go, and what is staged for files
     // now in place.
-    void tidyUp(const DownloadBoard& board, const std::vector<FileEntry>& needed);
+    void tidyUp(const DownloadBoard& board, const std::vector<const FileEntry*>& needed);
     // Once every file is in place, the files that left the game go (removal_step.h).
     SyncResult removeDroppedAfter(SyncResult result, const Manifest& manifest);
 

@@ -196,6 +196,65 @@ TEST(CacheFileTest, RewritesOnlyWhenTheBytesDiffer) {
     }
 }
 
+HashCache bigCache() {
+    HashCache cache;
+    for (int i = 0; i < 20000; ++i)
+        cache["system/file" + std::to_string(i) + ".dat"] = {i, 1733990000123456789 + i, std::string(64, 'a' + i % 6)};
+    return cache;
+}
+
+// The pieces, joined, are the whole text; a big cache comes in many, and a taker that wants no
+// more after the first gets no more.
+TEST(CacheFileTest, EncodesInPieces) {
+    const HashCache cache = bigCache();
+    for (bool indent : {false, true}) {
+        SCOPED_TRACE(indent);
+        std::vector<std::string> pieces;
+        encodeCache(cache, indent, [&](std::string_view piece) {
+            pieces.emplace_back(piece);
+            return true;
+        });
+        std::string joined;
+        for (const std::string& piece : pieces) joined += piece;
+        EXPECT_EQ(joined, encodeCache(cache, indent));
+        EXPECT_GT(pieces.size(), 10u);
+        int calls = 0;
+        encodeCache(cache, indent, [&](std::string_view) { return ++calls < 1; });
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+// A big cache's file, compared piece by piece: left as it is only when it holds exactly the
+// encoded bytes, not when it differs in its last piece, is longer or shorter.
+TEST(CacheFileTest, ABigCacheIsRewrittenOnlyWhenItsBytesDiffer) {
+    const HashCache cache = bigCache();
+    const std::string text = encodeCache(cache, false);
+    std::string lastChanged = text;
+    lastChanged[text.size() - 10] = lastChanged[text.size() - 10] == 'a' ? 'b' : 'a';
+    const struct {
+        const char* name;
+        std::string before;
+    } cases[] = {
+        {"the same bytes", text},
+        {"a byte changed near the end", lastChanged},
+        {"a byte more", text + " "},
+        {"a byte less", text.substr(0, text.size() - 1)},
+        {"none", ""},
+    };
+    TempDir dir;
+    const std::string path = dir.file("Runegate.cache");
+    std::filesystem::path file(std::u8string(path.begin(), path.end()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, c.before);
+        auto aged = std::filesystem::last_write_time(file) - std::chrono::hours(1);
+        std::filesystem::last_write_time(file, aged);
+        ASSERT_TRUE(WriteJSON(path, cache, false));
+        EXPECT_EQ(readFile(path), text);
+        EXPECT_EQ(std::filesystem::last_write_time(file) == aged, c.before == text);
+    }
+}
+
 TEST(CacheFileTest, WriteIntoMissingFolderFailsAndLeavesNothing) {
     TempDir dir;
     std::string path = dir.file("missing/Runegate.cache");

@@ -88,7 +88,7 @@ protected:
         auto needed = EngineTestSeam::checkFiles(*engine, Context::background(), files, full);
         EXPECT_TRUE(needed) << needed.error().text();
         if (needed)
-            for (const auto& e : *needed) run.needed.push_back(e.Path);
+            for (const FileEntry* e : *needed) run.needed.push_back(e->Path);
         run.cache = EngineTestSeam::cache(*engine);
         return run;
     }

@@ -81,7 +81,7 @@ TEST(WarmCheckTest, FolderReadingsDecideAsALookAtEachFile) {
         auto needed = EngineTestSeam::checkFiles(*engine, Context::background(), files, false);
         ASSERT_TRUE(needed) << needed.error().text();
         std::vector<std::string> neededPaths;
-        for (const auto& e : *needed) neededPaths.push_back(e.Path);
+        for (const FileEntry* e : *needed) neededPaths.push_back(e->Path);
         EXPECT_EQ(neededPaths, expectedNeeded);
         EXPECT_EQ(EngineTestSeam::cache(*engine), expectedCache);
     }
@@ -121,7 +121,7 @@ TEST(WarmCheckTest, AFileChangedAfterItsFolderWasReadIsFoundByTheNextCheck) {
         auto second = EngineTestSeam::checkFiles(*engine, Context::background(), files, false);
         ASSERT_TRUE(second);
         ASSERT_EQ(second->size(), 1u);
-        EXPECT_EQ((*second)[0].Path, "data/b.dat");
+        EXPECT_EQ((*second)[0]->Path, "data/b.dat");
     }
 }
 

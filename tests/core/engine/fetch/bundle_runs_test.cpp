@@ -18,10 +18,17 @@ FileEntry member(std::int64_t bundle, std::int64_t offset, std::int64_t size) {
     return f;
 }
 
+// The entries by address, as the download phase hands them over.
+std::vector<const FileEntry*> addresses(const std::vector<FileEntry>& files) {
+    std::vector<const FileEntry*> out;
+    for (const FileEntry& f : files) out.push_back(&f);
+    return out;
+}
+
 // The runs as text: "<bundle letter> first-last: files" per run.
 std::vector<std::string> planned(const std::vector<FileEntry>& files, const std::vector<std::string>& bundles) {
     std::vector<std::string> out;
-    for (const BundleRun& r : planBundleRuns(files, std::vector<bool>(files.size(), true), bundles)) {
+    for (const BundleRun& r : planBundleRuns(addresses(files), std::vector<bool>(files.size(), true), bundles)) {
         std::string text = r.bundle.substr(0, 1) + " " + std::to_string(r.range.first) + "-" + std::to_string(r.range.last) + ":";
         for (const BundleMember& m : r.members) text += " " + std::to_string(m.file);
         out.push_back(text);
@@ -64,7 +71,7 @@ TEST(BundleRunsTest, MembersCloseTogetherShareARun) {
 
 TEST(BundleRunsTest, FilesThatMayNotGoWithOthersStayOnTheirOwn) {
     std::vector<FileEntry> files = {member(0, 0, 10), member(0, 10, 10), member(0, 20, 10)};
-    auto runs = planBundleRuns(files, {true, false, true}, {hashA});
+    auto runs = planBundleRuns(addresses(files), {true, false, true}, {hashA});
     ASSERT_EQ(runs.size(), 1u);
     ASSERT_EQ(runs[0].members.size(), 2u);
     EXPECT_EQ(runs[0].members[1].file, 2u);

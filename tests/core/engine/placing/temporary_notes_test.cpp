@@ -26,7 +26,7 @@ TEST(TemporaryNotesTest, ASweepRemovesTheNotedTemporariesAndTheNotes) {
         TemporaryNotes killedRun(game.path());
         for (const std::string& rel : rels) {
             killedRun.note(rel);
-            killedRun.note(rel);  // noted once
+            killedRun.note(rel);  // a second attempt's note
             writeFile(tempPathFor(game.file(rel)), "part of a download");
             writeFile(game.file(rel), "the game file");
         }
