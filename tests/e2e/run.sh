@@ -866,8 +866,8 @@ sys.exit(1 if bad else 0)
 EOF
 }
 
-downloads_since() {  # MARK COUNT: whether COUNT game files or bundle runs have been sent whole since MARK
-  [ "$(requested "$1" '^/main/(files|bundles)/')" -ge "$2" ]
+downloads_since() {  # MARK COUNT: whether COUNT game files (their copies) or bundle runs have been sent whole since MARK
+  [ "$(requested "$1" '^/main/(files|bundles|copies)/')" -ge "$2" ]
 }
 
 # requests_left: the fewest requests that bring GAME in line with the main folder: one for each
@@ -1329,8 +1329,8 @@ road_next_version() {
   cp "$SHOT" "$road_dir/released.png"
   close_launcher
   same_files "$next" || fail "the game folder does not match the released version"
-  [ "$(requested "$mark" '^/next-live/(files|bundles|packs)/')" -eq 0 ] ||
-    fail "files fetched at release: $(log_since "$mark" | grep -E '/(files|bundles|packs)/' | head -3)"
+  [ "$(requested "$mark" '^/next-live/(files|bundles|packs|copies)/')" -eq 0 ] ||
+    fail "files fetched at release: $(log_since "$mark" | grep -E '/(files|bundles|packs|copies)/' | head -3)"
   [ ! -e "$GAME/Runegate.next" ] || fail "Runegate.next is left after a release that names no next version"
 }
 
