@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "cmd/Runegate/win32/child_process.h"
 #include "core/platform/utf16.h"
 
 namespace runegate {
@@ -46,16 +47,9 @@ std::string commandLineFor(const std::string& program, const std::vector<std::st
 }
 
 Status startProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir) {
-    std::wstring commandLine = u16(commandLineFor(program, args));  // CreateProcessW may write into it
-
-    STARTUPINFOW startupInfo{};
-    startupInfo.cb = sizeof startupInfo;
-    PROCESS_INFORMATION processInfo{};
-    if (!CreateProcessW(u16(program).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        u16(workDir).c_str(), &startupInfo, &processInfo))
-        return fail(windowsErrorText(GetLastError()));
-    CloseHandle(processInfo.hThread);
-    CloseHandle(processInfo.hProcess);
+    // Not waited for: the child's handle closes as it goes out of scope.
+    auto child = ChildProcess::start(program, args, workDir);
+    if (!child) return fail(child.error());
     return {};
 }
 
