@@ -14,12 +14,15 @@ start_varnish() {
   work=$(mktemp -d /tmp/runegate-varnish.XXXXXX)
   chmod 755 "$work"
   echo "$work" >"$state/workdir"
-  cat >"$state/default.vcl" <<VCL
+  # The configuration lies there too: the state folder may sit below one only root can enter
+  # (a checkout made by mktemp -d, say), where varnishd's user can't read it.
+  cat >"$work/default.vcl" <<VCL
 vcl 4.1;
 backend origin { .host = "127.0.0.1"; .port = "$backend"; }
 $vcl
 VCL
-  varnishd -F -n "$work" -a "127.0.0.1:$port" -f "$state/default.vcl" -s malloc,256m \
+  chmod 644 "$work/default.vcl"
+  varnishd -F -n "$work" -a "127.0.0.1:$port" -f "$work/default.vcl" -s malloc,256m \
     -p default_grace=0 >"$state/varnish.log" 2>&1 &
   VARNISH_PID=$!
   if ! wait_until 20 port_open "$port"; then
